@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Texts are UTF-8 in memory and Windows-1251 on disk (configuration files, logs). A character
+// that Windows-1251 lacks is written as '?'.
+QByteArray toCp1251(const QString& text);
+QString fromCp1251(const QByteArray& bytes);
