@@ -1,1 +1,139 @@
-// Being written.
+#include "ByteStream.h"
+
+#include "TextCodec.h"
+
+
+namespace {
+
+// Length prefixes of a counted text: one byte below 0xFF; else 0xFF and a u16 below 0xFFFE;
+// else 0xFF 0xFFFF and a u32. 0xFF 0xFFFE announces a UTF-16 text whose length follows.
+constexpr std::uint8_t kLongerByte = 0xFF;
+constexpr std::uint16_t kUtf16Marker = 0xFFFE;
+constexpr std::uint16_t kLongerWord = 0xFFFF;
+
+} // namespace
+
+void ByteWriter::u8(std::uint8_t value)
+{
+    bytes_.append(static_cast<char>(value));
+}
+
+void ByteWriter::u32(std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        u8(static_cast<std::uint8_t>(value >> shift));
+}
+
+void ByteWriter::countedText(const QString& text)
+{
+    const QByteArray encoded = toCp1251(text);
+    const auto length = static_cast<std::uint64_t>(encoded.size());
+    if (length < kLongerByte) {
+        u8(static_cast<std::uint8_t>(length));
+    } else if (length < kUtf16Marker) {
+        u8(kLongerByte);
+        u8(static_cast<std::uint8_t>(length));
+        u8(static_cast<std::uint8_t>(length >> 8));
+    } else {
+        u8(kLongerByte);
+        u8(0xFF);
+        u8(0xFF);
+        u32(static_cast<std::uint32_t>(length));
+    }
+    bytes_.append(encoded);
+}
+
+bool ByteReader::take(qsizetype count, const char*& data)
+{
+    if (count < 0 || count > bytes_.size() - pos_)
+        return false;
+    data = bytes_.constData() + pos_;
+    pos_ += count;
+    return true;
+}
+
+bool ByteReader::u8(std::uint8_t& value)
+{
+    const char* data = nullptr;
+    if (!take(1, data))
+        return false;
+    value = static_cast<std::uint8_t>(data[0]);
+    return true;
+}
+
+bool ByteReader::u32(std::uint32_t& value)
+{
+    const char* data = nullptr;
+    if (!take(4, data))
+        return false;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(data[i]);
+    value = v;
+    return true;
+}
+
+bool ByteReader::countedText(QString& text)
+{
+    const qsizetype start = pos_;
+    auto fail = [&] {
+        pos_ = start;
+        return false;
+    };
+
+    bool utf16 = false;
+    std::uint64_t length = 0;
+    for (;;) {
+        std::uint8_t first = 0;
+        if (!u8(first))
+            return fail();
+        if (first < kLongerByte) {
+            length = first;
+            break;
+        }
+        const char* data = nullptr;
+        if (!take(2, data))
+            return fail();
+        const auto word = static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[0]) |
+                                                     (static_cast<std::uint8_t>(data[1]) << 8));
+        if (word == kUtf16Marker) {
+            // The marker may come once; a second one is not a length any writer produces.
+            if (utf16)
+                return fail();
+            utf16 = true;
+            continue;
+        }
+        if (word != kLongerWord) {
+            length = word;
+            break;
+        }
+        std::uint32_t dword = 0;
+        if (!u32(dword))
+            return fail();
+        length = dword;
+        break;
+    }
+
+    // The byte count is checked against what is left before anything is allocated, so a huge
+    // length in a damaged file costs nothing.
+    const std::uint64_t byteCount = utf16 ? length * 2 : length;
+    const auto left = static_cast<std::uint64_t>(bytes_.size() - pos_);
+    if (byteCount > left)
+        return fail();
+    const char* data = nullptr;
+    if (!take(static_cast<qsizetype>(byteCount), data))
+        return fail();
+
+    if (utf16) {
+        QString decoded(static_cast<qsizetype>(length), Qt::Uninitialized);
+        for (qsizetype i = 0; i < static_cast<qsizetype>(length); ++i) {
+            const auto lo = static_cast<std::uint8_t>(data[2 * i]);
+            const auto hi = static_cast<std::uint8_t>(data[2 * i + 1]);
+            decoded[i] = QChar(static_cast<char16_t>(lo | (hi << 8)));
+        }
+        text = decoded;
+    } else {
+        text = fromCp1251(QByteArray(data, static_cast<qsizetype>(byteCount)));
+    }
+    return true;
+}
