@@ -30,6 +30,7 @@ struct RegisterMap {
 // "0x%.4X" of the low 16 bits; `trailingBlank` adds the blank of an edited address.
 QString formatAddress(unsigned address, bool trailingBlank = false);
 // Optional "0x"/"0X", then hex digits up to the first non-digit; 0 when none.
+// Like a 32-bit strtoul: leading blanks skipped, a sign accepted ("-1" is 0xFFFFFFFF), saturates.
 unsigned parseHexText(const QString& text);
 // Optional sign, then decimal digits up to the first non-digit; 0 when none.
 long parseDecimalText(const QString& text);
