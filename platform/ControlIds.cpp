@@ -1,1 +1,34 @@
-// Being written.
+#include "ControlIds.h"
+
+#include <QVariant>
+#include <QWidget>
+
+void setControlId(QWidget* control, int id)
+{
+    if (control)
+        control->setProperty(kControlIdProperty, id);
+}
+
+int controlId(const QWidget* control)
+{
+    if (!control)
+        return 0;
+    bool ok = false;
+    const int id = control->property(kControlIdProperty).toInt(&ok);
+    return ok ? id : 0;
+}
+
+QWidget* findControl(QWidget* root, int id)
+{
+    if (!root)
+        return nullptr;
+    if (controlId(root) == id)
+        return root;
+    // findChildren walks depth first in creation order, so "first" is the first in the form.
+    const auto children = root->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (controlId(child) == id)
+            return child;
+    }
+    return nullptr;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QApplication>
+
+// The one QApplication of a widget test program, made on first use (offscreen under ctest).
+inline QApplication& testApp()
+{
+    static int argc = 1;
+    static char name[] = "qzv-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qApp ? qobject_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+    return *app;
+}
