@@ -1,1 +1,146 @@
-// Being written.
+#include "ConfigFile.h"
+
+#include "ByteStream.h"
+#include "DeviceModel.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+// The row count is one byte: a configuration has at most this many rows.
+constexpr qsizetype kMaxRows = 255;
+
+// "%.Nf" independent of the user's locale; ties to even on the exact binary value, like printf.
+QString formatFixed(double value, int decimals)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString rowField(qsizetype row, const char* field)
+{
+    return QStringLiteral("строка %1: %2").arg(row + 1).arg(QString::fromUtf8(field));
+}
+
+} // namespace
+
+QByteArray encodeConfigFile(const ConfigFileContents& contents)
+{
+    ByteWriter writer;
+    const qsizetype rowCount = std::min(contents.rows.size(), kMaxRows);
+    writer.u32(contents.deviceId);
+    writer.u8(static_cast<std::uint8_t>(rowCount));
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        const ConfigFileRow& row = contents.rows[i];
+        writer.countedText(row.name);
+        writer.countedText(row.address);
+        writer.countedText(row.size);
+        writer.u32(row.hiddenFlag);
+        writer.countedText(row.coefficient);
+    }
+    writer.u8(contents.deviceAddress);
+    writer.u8(contents.linkSettings);
+    writer.u8(contents.cellSize);
+    writer.u8(contents.networkMode);
+    return writer.bytes();
+}
+
+ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
+{
+    ConfigFileReadResult result;
+    ConfigFileContents& contents = result.contents;
+    ByteReader reader(bytes);
+    auto stopAt = [&result](const QString& field) {
+        result.complete = false;
+        result.incompleteField = field;
+        return result;
+    };
+
+    if (!reader.u32(contents.deviceId))
+        return stopAt(QStringLiteral("идентификатор устройства"));
+    std::uint8_t rowCount = 0;
+    if (!reader.u8(rowCount))
+        return stopAt(QStringLiteral("число строк"));
+    contents.rows.reserve(rowCount);
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        // A row that is not complete is left out: `contents.rows` holds whole rows only.
+        ConfigFileRow row;
+        if (!reader.countedText(row.name))
+            return stopAt(rowField(i, "имя"));
+        if (!reader.countedText(row.address))
+            return stopAt(rowField(i, "адрес"));
+        if (!reader.countedText(row.size))
+            return stopAt(rowField(i, "размер"));
+        if (!reader.u32(row.hiddenFlag))
+            return stopAt(rowField(i, "признак скрытой строки"));
+        if (!reader.countedText(row.coefficient))
+            return stopAt(rowField(i, "коэффициент"));
+        contents.rows.append(row);
+    }
+    if (!reader.u8(contents.deviceAddress))
+        return stopAt(QStringLiteral("адрес устройства"));
+    if (!reader.u8(contents.linkSettings))
+        return stopAt(QStringLiteral("настройки линии"));
+    if (!reader.u8(contents.cellSize))
+        return stopAt(QStringLiteral("размер ячейки памяти"));
+    if (!reader.u8(contents.networkMode))
+        return stopAt(QStringLiteral("режим сети"));
+    result.complete = true;
+    return result;
+}
+
+QString fileCoefficient(const QString& shownText, const QString& name)
+{
+    // The file holds the factor itself, whatever the row's kind.
+    double factor = parseRealText(shownText) * 0.0002;
+    if (isDirectScale(name))
+        factor = factor * 5000;
+    return formatFixed(factor, 3);
+}
+
+QString shownCoefficient(const QString& fileText, const QString& name)
+{
+    const double value = parseRealText(fileText);
+    if (isDirectScale(name))
+        return formatFixed(value * 5000 * 0.0002, 3);
+    return formatFixed(value * 5000, 0);
+}
+
+ConfigFileContents makeConfigFileContents(std::uint32_t deviceId, const RegisterMap& map,
+                                          std::uint8_t deviceAddress, std::uint8_t linkSettings,
+                                          std::uint8_t cellSize, std::uint8_t networkMode)
+{
+    ConfigFileContents contents;
+    contents.deviceId = deviceId;
+    const qsizetype rowCount = std::min(map.registerRows.size(), kMaxRows);
+    contents.rows.reserve(rowCount);
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        const RegisterEntry& entry = map.registerRows[i];
+        ConfigFileRow row;
+        row.name = entry.name;
+        row.address = entry.address;
+        row.size = entry.size;
+        row.hiddenFlag = i < map.rowHidden.size() ? map.rowHidden[i] : 0;
+        row.coefficient = fileCoefficient(entry.coefficient, entry.name);
+        contents.rows.append(row);
+    }
+    contents.deviceAddress = deviceAddress;
+    contents.linkSettings = linkSettings;
+    contents.cellSize = cellSize;
+    contents.networkMode = networkMode;
+    return contents;
+}
+
+RegisterMap registerMapFromFile(const ConfigFileContents& contents)
+{
+    RegisterMap map;
+    for (const ConfigFileRow& row : contents.rows) {
+        map.append({row.name, row.address, row.size, shownCoefficient(row.coefficient, row.name)},
+                   static_cast<std::uint8_t>(row.hiddenFlag & 0xFF));
+    }
+    return map;
+}
