@@ -1,1 +1,2 @@
-# Fuzz targets: velkor
+# Fuzz targets: velkor (configuration files picked by the user)
+qzv_add_fuzz(configfile fuzz_configfile.cpp velkor_core)
