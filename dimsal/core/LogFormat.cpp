@@ -1,1 +1,94 @@
-// Being written.
+#include "LogFormat.h"
+
+namespace {
+
+const QString lineEnd = QStringLiteral("\r\n");
+const QChar tab = u'\t';
+
+// In physical display the decimal point of a "%.3f" text, the fourth character from its end,
+// becomes a comma. Only a point is replaced, so a text of another form passes unchanged.
+QString withDecimalComma(QString text)
+{
+    const qsizetype at = text.size() - 4;
+    if (at >= 0 && text[at] == u'.')
+        text[at] = u',';
+    return text;
+}
+
+} // namespace
+
+QString logFileName(const QDateTime& localTime)
+{
+    const QDate date = localTime.date();
+    const QTime time = localTime.time();
+    return QString::asprintf("%.2u_%.2u__%.2u_%.2u_%.2u.txt", unsigned(date.day()), unsigned(date.month()),
+                             unsigned(time.hour()), unsigned(time.minute()), unsigned(time.second()));
+}
+
+QString logFileTitle(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString uniqueLogName(const QString& fileName, const std::function<bool(const QString&)>& exists)
+{
+    if (!exists(fileName))
+        return fileName;
+    const QString extension = QStringLiteral(".txt");
+    const QString stem = fileName.endsWith(extension) ? fileName.chopped(extension.size()) : fileName;
+    QString candidate;
+    for (int suffix = 2; suffix <= 10000; ++suffix) {
+        candidate = stem + QStringLiteral("_%1").arg(suffix) + extension;
+        if (!exists(candidate))
+            break;
+    }
+    return candidate;
+}
+
+QString logTitleLines(const QString& title)
+{
+    return title + lineEnd + lineEnd;
+}
+
+QString logHeaderName(int j)
+{
+    if (j == frequencyIndex)
+        return QStringLiteral("F");
+    return shortNames[static_cast<std::size_t>(j)];
+}
+
+QString logHeaderLine(const ParamPresent& paramPresent)
+{
+    QString line = QStringLiteral("Время        ") + tab;
+    for (int j = 0; j < codeCount; ++j) {
+        if (paramPresent[static_cast<std::size_t>(j)])
+            line += logHeaderName(j) + tab;
+    }
+    if (paramPresent[frequencyIndex])
+        line += logHeaderName(frequencyIndex);
+    return line + lineEnd;
+}
+
+QString logTimeStamp(const QDateTime& localTime, const QDateTime& utcTime)
+{
+    const QTime local = localTime.time();
+    const QTime utc = utcTime.time();
+    return QString::asprintf("%.2u:%.2u:%.2u,%.1u", unsigned(local.hour()), unsigned(local.minute()),
+                             unsigned(utc.second()), unsigned(utc.msec() / 100))
+        + tab;
+}
+
+QString logRow(const QDateTime& localTime, const QDateTime& utcTime, const ParamPresent& paramPresent,
+               const std::array<QString, valueBoxCount>& valueTexts, bool physicalUnits)
+{
+    QString row = logTimeStamp(localTime, utcTime);
+    for (std::size_t j = 0; j < codeCount; ++j) {
+        if (paramPresent[j])
+            row += (physicalUnits ? withDecimalComma(valueTexts[j]) : valueTexts[j]) + tab;
+    }
+    if (paramPresent[frequencyIndex]) {
+        const QString& frequency = valueTexts[frequencyIndex];
+        row += physicalUnits ? withDecimalComma(frequency) : frequency;
+    }
+    return row + lineEnd;
+}

@@ -1,1 +1,154 @@
-// Being written.
+#include "ModbusMaster.h"
+
+#include "FrameCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+// Address, function, start register (high byte first) and the request data, as one raw body.
+Bytes requestBody(std::uint8_t slaveAddress, std::uint8_t functionCode, std::uint16_t startRegister,
+                  std::span<const std::uint8_t> requestData)
+{
+    Bytes body;
+    body.reserve(4 + requestData.size());
+    body.push_back(slaveAddress);
+    body.push_back(functionCode);
+    body.push_back(static_cast<std::uint8_t>(startRegister >> 8));
+    body.push_back(static_cast<std::uint8_t>(startRegister & 0xFF));
+    body.insert(body.end(), requestData.begin(), requestData.end());
+    return body;
+}
+
+ReplyStatus exceptionStatus(std::uint8_t exceptionCode)
+{
+    // 100 + e kept in 8 bits would turn codes above 155 into "valid" (0) or into the messages of
+    // unrelated failures; those codes get the generic message instead.
+    if (exceptionCode > 255 - replyExceptionBase)
+        return replyUnknownException;
+    return static_cast<ReplyStatus>(replyExceptionBase + exceptionCode);
+}
+
+// ':' + address, function, count or exception code (2 digits each) + LRC + CR LF.
+constexpr std::size_t shortestAsciiFrame = 11;
+// Address, function and the two CRC bytes.
+constexpr std::size_t shortestRtuFrame = 4;
+
+} // namespace
+
+Bytes buildAsciiRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
+                        std::uint16_t startRegister, std::span<const std::uint8_t> requestData)
+{
+    return FrameCodec::AsciiFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
+}
+
+Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
+                      std::uint16_t startRegister, std::span<const std::uint8_t> requestData)
+{
+    return FrameCodec::RtuFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
+}
+
+ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData)
+{
+    const std::size_t n = received.size();
+    if (n == 0)
+        return replyEmpty;
+    if (received[0] != ':')
+        return replyNoStartByte;
+    // Only the last character is checked; the one before it need not be CR.
+    if (received[n - 1] != '\n')
+        return replyNoStopByte;
+    if (n < shortestAsciiFrame)
+        return replyEmpty;
+
+    // The LRC digits always sit at n-4 and n-3; every pair that starts before them is summed.
+    std::uint8_t sum = 0;
+    for (std::size_t i = 1; i < n - 4; i += 2)
+        sum = static_cast<std::uint8_t>(sum + FrameCodec::DigitsToByte(received[i], received[i + 1]));
+    const auto lrc = static_cast<std::uint8_t>(256 - sum);
+    // Compared as characters, so lower-case digits fail here even when their value would match.
+    if (received[n - 4] != FrameCodec::NibbleToDigit(lrc >> 4)
+        || received[n - 3] != FrameCodec::NibbleToDigit(lrc & 0x0F))
+        return replyBadChecksum;
+
+    replyData.push_back(FrameCodec::DigitsToByte(received[1], received[2]));
+    const std::uint8_t functionCode = FrameCodec::DigitsToByte(received[3], received[4]);
+    replyData.push_back(functionCode);
+    const std::uint8_t countOrException = FrameCodec::DigitsToByte(received[5], received[6]);
+    if (functionCode >= 0x80) {
+        replyData.push_back(0);
+        replyData.push_back(0);
+        return exceptionStatus(countOrException);
+    }
+    // A count claiming more than the frame holds yields only the pairs before the LRC digits.
+    for (std::size_t k = 0; k < countOrException; ++k) {
+        const std::size_t first = 7 + 2 * k;
+        if (first + 1 >= n - 4)
+            break;
+        replyData.push_back(FrameCodec::DigitsToByte(received[first], received[first + 1]));
+    }
+    return replyOk;
+}
+
+ReplyStatus parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData)
+{
+    const std::size_t n = received.size();
+    if (n == 0)
+        return replyEmpty;
+    if (n < shortestRtuFrame)
+        return replyEmpty;
+
+    // The CRC travels low byte first.
+    const std::size_t bodyLength = n - 2;
+    const auto receivedCrc = static_cast<std::uint16_t>(received[n - 2] | (received[n - 1] << 8));
+    if (FrameCodec::Crc16(received.first(bodyLength)) != receivedCrc)
+        return replyBadChecksum;
+
+    replyData.push_back(received[0]);
+    const std::uint8_t functionCode = received[1];
+    replyData.push_back(functionCode);
+    if (functionCode >= 0x80 && bodyLength >= 3) {
+        replyData.push_back(0);
+        replyData.push_back(0);
+        return exceptionStatus(received[2]);
+    }
+    // Address, function and count leave no room for data.
+    if (bodyLength <= 3)
+        return replyEmpty;
+
+    // A count of 128 or more is an ordinary count; one that claims more than precedes the CRC
+    // yields only the bytes that are there.
+    const std::size_t count = received[2];
+    const std::size_t end = std::min<std::size_t>(3 + count, bodyLength);
+    replyData.insert(replyData.end(), received.begin() + 3, received.begin() + end);
+    return replyOk;
+}
+
+QString replyStatusMessage(ReplyStatus status)
+{
+    switch (status) {
+    case replyOk:
+        return {};
+    case replyNoStartByte:
+        return QStringLiteral("Ошибка при приеме стартового байта");
+    case replyNoStopByte:
+        return QStringLiteral("Ошибка при приеме стопового байта");
+    case replyBadChecksum:
+        return QStringLiteral("Ошибка контрольной суммы");
+    case replyEmpty:
+        return QStringLiteral("Буфер обмена пуст");
+    case replyNoConfig:
+        return QStringLiteral("Для правильной работы программы необходим файл конфигурации");
+    case replyExceptionBase + 1:
+        return QStringLiteral("Принятый код функции не может быть обработан на подчиненном");
+    case replyExceptionBase + 2:
+        return QStringLiteral("Адрес данных указанный в запросе не доступен данному подчиненному");
+    case replyExceptionBase + 3:
+        return QStringLiteral("Величина содержащаяся в поле данных запроса является не допустимой "
+                              "величиной для подчиненного");
+    case replyExceptionBase + 4:
+        return QStringLiteral("Подчиненный не отвечает");
+    default:
+        return QStringLiteral("Ошибка");
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bytes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -113,6 +115,7 @@ struct MonitorValues {
 
 // The caption of toggle 1114 and of the seven group boxes in either display.
 QString unitsToggleCaption(bool physicalUnits);  // "Код" / "Физ. ед"
+// Captions are UTF-8 (QString::fromUtf8).
 struct GroupCaption {
     int controlId;
     const char* codeCaption;

@@ -1,0 +1,19 @@
+#include "ModbusMaster.h"
+
+#include "SerialPort.h"
+
+// Kept apart from the frame code so programs that only build and parse frames (the fuzz targets,
+// the unit tests) do not pull in the port.
+
+void writeFrame(SerialPort& port, const Bytes& frame)
+{
+    // A failed write is not reported: it shows up at the next tick as an empty buffer.
+    port.Write(frame.data(), frame.size());
+}
+
+Bytes readReceived(SerialPort& port)
+{
+    Bytes buffer(receiveBufferSize);
+    buffer.resize(port.Read(buffer.data(), buffer.size()));
+    return buffer;
+}
