@@ -145,6 +145,36 @@ TEST(ConfigBlocks, WriteLayoutHasIdentifierFirst)
     EXPECT_EQ(buildConfigBlock(image, smallMap()).toHex(' '), expected.toHex(' '));
 }
 
+struct RowBytesCase {
+    const char* what;
+    const char* address;
+    const char* size;
+    const char* coefficient;
+    const char* addressBytes;
+    const char* rowBytes;  // coefficient, then size
+};
+
+TEST(ConfigBlocks, RowTextsReadAsNumbers)
+{
+    const RowBytesCase cases[] = {
+        {"edited address with its blank", "0x0005 ", "2", "5000", "0005", "01000002"},
+        {"address without prefix", "1F", "1", "5000", "001F", "01000001"},
+        {"address that is not a number", "zz", "2", "5000", "0000", "01000002"},
+        {"address above 16 bits keeps the low bits", "0x12345", "2", "5000", "2345", "01000002"},
+        {"size that is not a number", "0x0000", "x", "5000", "0000", "01000000"},
+        {"size keeps its low 8 bits", "0x0000", "300", "5000", "0000", "0100002C"},
+        {"coefficient that is not a number", "0x0000", "2", "", "0000", "00000002"},
+    };
+    for (const auto& c : cases) {
+        RegisterMap map;
+        map.append({u(kVoltage), u(c.address), u(c.size), u(c.coefficient)}, 0);
+        const QByteArray block = buildConfigBlock(ConfigImage{}, map);
+        ASSERT_EQ(block.size(), 12) << c.what;
+        EXPECT_EQ(block.mid(6, 2).toHex().toUpper(), QByteArray(c.addressBytes)) << c.what;
+        EXPECT_EQ(block.mid(8, 4).toHex().toUpper(), QByteArray(c.rowBytes)) << c.what;
+    }
+}
+
 TEST(ConfigBlocks, DeviceLayoutHasAddressFirstAndDecodesBack)
 {
     ConfigImage image;
