@@ -1,0 +1,14 @@
+#include "MonitorApp.h"
+
+#include "Clock.h"
+#include "MonitorDialog.h"
+#include "Prompter.h"
+
+int MonitorApp::InitInstance()
+{
+    QtPrompter prompter;
+    SystemClock clock;
+    MonitorDialog dialog(prompter, clock);
+    dialog.exec();
+    return 0;
+}

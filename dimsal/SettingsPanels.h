@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class DataExchange;
+class MonitorDialog;
+class QComboBox;
+
+namespace Ui {
+class FilePanel;
+class PortPanel;
+class ModbusPanel;
+class NominalPanel;
+}
+
+// A small settings window shown over the monitor by a header label. It has no OK or Cancel:
+// every change is applied at once, and the panel closes itself as soon as the keyboard focus
+// leaves it. It is a separate top-level window (not a child of the monitor), so that its control
+// identifiers never mix with the monitor's when controls are looked up by identifier.
+class SettingsPanel : public QFrame {
+    Q_OBJECT
+
+public:
+    SettingsPanel(MonitorDialog& owner, int resourceId);
+    ~SettingsPanel() override;
+
+    int resourceId() const { return resourceId_; }
+    // The closing rule of the port, Modbus and nominal panels: the panel stays open when no
+    // window of the program has the focus, or when the focus owner's identifier is one of the
+    // panel's own (the identifier alone counts, whichever window the control belongs to).
+    virtual void applyClosingRule(QWidget* newFocus);
+    // Hides the panel, tells the monitor, and discards it.
+    void closePanel();
+    bool isClosed() const { return closed_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A watched control lost the focus to `newFocus` (nullptr: another program).
+    virtual void onFocusLost(QWidget* control, QWidget* newFocus);
+    void watchFocus(std::initializer_list<QWidget*> controls);
+    bool ownsId(int id) const;
+
+    MonitorDialog& owner_;
+    std::vector<int> ownIds_;
+
+private:
+    int resourceId_;
+    bool closed_ = false;
+    bool inFocusLoss_ = false;
+};
+
+// Selects the first item that begins with `text`, searching from the item after `startAfter`
+// and wrapping round; no item (and an empty text) leaves the list without a selection.
+void selectStartingWith(QComboBox* combo, const QString& text, int startAfter);
+
+class FilePanel : public SettingsPanel {
+    Q_OBJECT
+
+public:
+    explicit FilePanel(MonitorDialog& owner);
+    ~FilePanel() override;
+    void setFileName(const QString& name);
+    QString fileName() const;
+    // Label 1108 "Открыть".
+    void onOpenClicked();
+    // Closes whenever edit 1109 loses the focus, unless the file dialog has taken it.
+    void applyClosingRule(QWidget* newFocus) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::FilePanel> ui_;
+};
+
+class PortPanel : public SettingsPanel {
+    Q_OBJECT
+
+public:
+    explicit PortPanel(MonitorDialog& owner);
+    ~PortPanel() override;
+    void onPortSelected();
+    void onLineSettingSelected(QComboBox* list);
+
+private:
+    void showStoredSelections();
+    std::unique_ptr<Ui::PortPanel> ui_;
+};
+
+class ModbusPanel : public SettingsPanel {
+    Q_OBJECT
+
+public:
+    explicit ModbusPanel(MonitorDialog& owner);
+    ~ModbusPanel() override;
+    // Focus loss of 1091: the address is taken over, then the closing rule.
+    void takeAddress(QWidget* newFocus);
+    // Radio 1090 (0, ASCII) or 1092 (1, RTU) clicked.
+    void onModeClicked(int mode);
+
+    std::uint8_t panelAddress = 1;
+    int panelMode = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void onFocusLost(QWidget* control, QWidget* newFocus) override;
+
+private:
+    std::unique_ptr<Ui::ModbusPanel> ui_;
+    std::unique_ptr<DataExchange> dx_;
+};
+
+class NominalPanel : public SettingsPanel {
+    Q_OBJECT
+
+public:
+    explicit NominalPanel(MonitorDialog& owner);
+    ~NominalPanel() override;
+    void onVoltageSelected();
+    void onCurrentSelected();
+
+private:
+    std::unique_ptr<Ui::NominalPanel> ui_;
+};
