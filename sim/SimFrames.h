@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Framing { Ascii, Rtu };
+
+// One request as the line delivered it.
+struct Request {
+    Framing framing = Framing::Ascii;
+    Bytes wire;               // from ':' to LF, or the RTU bytes with their CRC
+    Bytes pdu;                // address, function, data: the checksum taken off
+    bool checksumOk = false;  // RTU frames are only recognised by their CRC, so always true there
+};
+
+// Cuts an arbitrary byte stream into requests. ASCII frames run from ':' to LF (CR before the LF
+// optional, hex digits of either case between); RTU frames are found by the length their function
+// implies, or for other functions by the first length whose CRC matches. Bytes that fit neither
+// are dropped one at a time so that the next good frame is still found. Nothing it holds grows
+// past a bounded size, whatever arrives.
+class FrameAssembler {
+public:
+    // The longest ASCII frame kept: a write image of 255 rows fits with room to spare.
+    static constexpr std::size_t kMaxAsciiFrame = 4096;
+    // The longest RTU frame of the Modbus line.
+    static constexpr std::size_t kMaxRtuFrame = 256;
+
+    std::vector<Request> feed(std::span<const std::uint8_t> bytes);
+    // The line has been quiet: an RTU frame cannot be continued, so leading bytes that only
+    // wait for more are dropped. A partial ASCII frame stays (ASCII allows pauses).
+    std::vector<Request> lineIdle();
+
+    std::size_t pendingBytes() const { return buffer_.size() - start_; }
+
+private:
+    enum class State { Complete, NeedMore, Invalid };
+    struct Scan {
+        State state;
+        std::size_t length;  // Complete: frame length; Invalid (ASCII): bytes to skip
+    };
+
+    Scan asciiAt(std::size_t pos) const;
+    Scan rtuAt(std::size_t pos, std::size_t end) const;
+    // Position of the first ':' at or after `from` that starts a complete ASCII frame, or npos
+    // when none does yet.
+    std::size_t completeAsciiFrom(std::size_t from) const;
+    void process(std::vector<Request>& out, bool idle);
+    void emitAscii(std::size_t length, std::vector<Request>& out);
+    void emitRtu(std::size_t pos, std::size_t length, std::vector<Request>& out);
+    void compact();
+
+    Bytes buffer_;
+    std::size_t start_ = 0;
+};
+
+// Changes a transducer's reply on its way to the line.
+struct ReplyFaults {
+    bool badChecksum = false;
+    bool lowercase = false;
+    bool strayByte = false;
+    bool noCr = false;
+};
+
+// The stray byte put before a reply: line noise as an idle RS-485 receiver typically sees it.
+inline constexpr std::uint8_t kStrayByte = 0xFF;
+
+// The frame of `pdu` in `framing`, faults applied: ':' + upper-case digits + LRC + CR LF, or the
+// bytes + CRC low byte first.
+Bytes encodeFrame(Framing framing, std::span<const std::uint8_t> pdu, const ReplyFaults& faults = {});
+
+// Decodes the ASCII body between ':' and the line end; false on a non-digit or an odd count.
+bool decodeHexDigits(std::span<const std::uint8_t> digits, Bytes& out);
+
+// Microseconds one character takes on the line: start bit, data bits, parity bit when the
+// parity is even or odd, stop bits; at the rate of the baud code (9600 for a code naming none).
+long characterTimeMicros(long baud, int dataBits, bool parity, int stopBits);
+// Character time of the line a settings byte describes: 7 data bits in ASCII mode, 8 in RTU.
+long characterTimeMicros(std::uint8_t linkSettings);
+
+// The text of one frame in the frames log: ASCII frames as their characters without the line
+// end (bytes outside printable ASCII as \xHH), RTU frames as spaced upper-case hex.
+std::string frameLogText(Framing framing, std::span<const std::uint8_t> wire);
+
+} // namespace sim

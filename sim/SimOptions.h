@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SimFrames.h"
+#include "Transducer.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimOptions {
+    std::string device;      // --device: serve this serial device instead of a new pty
+    std::string link;        // --link: symbolic link to the pty
+    TransducerSetup setup;   // --model, --address, --settings, --cell-size, --network, --seed, exception=N
+    ReplyFaults replyFaults; // bad-checksum, lowercase, stray-byte, no-cr
+    bool silent = false;
+    bool split = false;
+    int delayMs = 0;
+    bool pace = false;
+    std::string framesFile;
+    bool help = false;
+};
+
+struct ParseResult {
+    std::optional<SimOptions> options;  // empty on an error
+    std::string error;                  // what was wrong, for standard error
+};
+
+// The command line without the program name. Numbers take decimal or 0x hex.
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+
+// Reads "123" or "0x7B" (whole text, no sign) within 0..max; nullopt otherwise.
+std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max);
+
+std::string helpText();
+
+// The settings text a serial device is configured from, for the line a settings byte describes:
+// "baud,parity,data,stop" with 7 data bits in ASCII mode and 8 in RTU ("9600,НЕТ,7,2").
+std::string lineSettingsText(std::uint8_t linkSettings);
+
+} // namespace sim

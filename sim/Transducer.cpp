@@ -1,0 +1,194 @@
+#include "Transducer.h"
+
+#include "ConfigBlock.h"
+#include "DeviceModel.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+Bytes toBytes(const QByteArray& a)
+{
+    return Bytes(reinterpret_cast<const std::uint8_t*>(a.constData()),
+                 reinterpret_cast<const std::uint8_t*>(a.constData()) + a.size());
+}
+
+QByteArray toQByteArray(std::span<const std::uint8_t> b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+constexpr std::uint8_t kIllegalFunction = 1;
+constexpr std::uint8_t kIllegalDataAddress = 2;
+constexpr std::uint8_t kIllegalDataValue = 3;
+
+} // namespace
+
+Transducer::Transducer(const TransducerSetup& setup)
+    : deviceId_(static_cast<std::uint16_t>(setup.modelId)),
+      values_(setup.seed),
+      forcedException_(setup.forcedException)
+{
+    // An identifier that names no model is a transducer with an empty map.
+    if (const DeviceModel* model = findDeviceModel(setup.modelId))
+        map_ = defaultRegisterMap(*model);
+    ConfigImage image;
+    image.deviceId = deviceId_;
+    image.deviceAddress = setup.address;
+    image.linkSettings = setup.linkSettings;
+    image.cellSize = setup.cellSize;
+    image.networkMode = setup.networkMode;
+    image_ = toBytes(buildDeviceBlock(image, map_));
+    // Whatever the block builder gives, the image must hold its six fixed bytes and whole rows.
+    if (image_.size() < 6)
+        image_.resize(6);
+    image_.resize(6 + (image_.size() - 6) / 6 * 6);
+    refreshMapTexts();
+}
+
+std::uint16_t Transducer::rowAddress(int row) const
+{
+    const std::size_t at = 6 + 2 * static_cast<std::size_t>(row);
+    return static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1]);
+}
+
+std::uint32_t Transducer::rowCoefficientRaw(int row) const
+{
+    const std::size_t at = 6 + 2 * static_cast<std::size_t>(rowCount()) + 4 * static_cast<std::size_t>(row);
+    return static_cast<std::uint32_t>(image_[at] << 16 | image_[at + 1] << 8 | image_[at + 2]);
+}
+
+std::uint8_t Transducer::rowSize(int row) const
+{
+    return image_[6 + 2 * static_cast<std::size_t>(rowCount()) + 4 * static_cast<std::size_t>(row) + 3];
+}
+
+bool Transducer::rowListed(int row) const
+{
+    return row >= map_.rowHidden.size() || map_.rowHidden[row] == 0;
+}
+
+void Transducer::refreshMapTexts()
+{
+    // Names and hidden flags stay with their row numbers; rows a write added have no name.
+    RegisterMap fresh;
+    for (int row = 0; row < rowCount(); ++row) {
+        RegisterEntry entry;
+        if (row < map_.registerRows.size())
+            entry.name = map_.registerRows[row].name;
+        entry.address = formatAddress(rowAddress(row));
+        entry.size = QString::number(rowSize(row));
+        entry.coefficient = coefficientText(rowCoefficientRaw(row), entry.name);
+        fresh.append(entry, row < map_.rowHidden.size() ? map_.rowHidden[row] : 0);
+    }
+    map_ = fresh;
+}
+
+Reply Transducer::exception(Framing framing, std::uint8_t function, std::uint8_t code) const
+{
+    Reply r;
+    r.framing = framing;
+    r.pdu = {address(), static_cast<std::uint8_t>(function | 0x80), code};
+    return r;
+}
+
+std::optional<Reply> Transducer::answer(const Request& request, double seconds)
+{
+    if (!request.checksumOk || request.pdu.size() < 2)
+        return std::nullopt;
+    const std::uint8_t to = request.pdu[0];
+    const std::uint8_t function = request.pdu[1];
+    // The configuration exchange goes to address 0 in ASCII: every transducer on the line listens.
+    if (to == 0 && request.framing == Framing::Ascii && (function == kReadConfig || function == kWriteConfig))
+        return configExchange(request);
+    if (to != address())
+        return std::nullopt;
+    if (forcedException_)
+        return exception(request.framing, function, *forcedException_);
+    if (function == kReadInputRegisters)
+        return readInputRegisters(request, seconds);
+    return exception(request.framing, function, kIllegalFunction);
+}
+
+std::optional<Reply> Transducer::configExchange(const Request& request)
+{
+    const std::uint8_t function = request.pdu[1];
+    if (forcedException_)
+        return exception(Framing::Ascii, function, *forcedException_);
+
+    const std::span<const std::uint8_t> payload(request.pdu.data() + 2, request.pdu.size() - 2);
+    // Identifier high and low byte lead both the read request and the write image; a request
+    // without them carries no identifier and so not this one.
+    const bool ownId = payload.size() >= 2 && (payload[0] << 8 | payload[1]) == deviceId_;
+    Reply r;
+    r.framing = Framing::Ascii;
+    if (!ownId) {
+        r.pdu = {address(), static_cast<std::uint8_t>(function | 0x80),
+                 static_cast<std::uint8_t>(deviceId_ >> 8), static_cast<std::uint8_t>(deviceId_ & 0xFF)};
+        return r;
+    }
+    if (function == kWriteConfig) {
+        // An image of broken length is no image: take nothing, say nothing.
+        if (payload.size() < 6 || (payload.size() - 6) % 6 != 0)
+            return std::nullopt;
+        image_ = toBytes(writeLayoutToDeviceLayout(toQByteArray(payload)));
+        refreshMapTexts();
+        r.imageWritten = true;
+    }
+    // Data reply and echo alike: the image with the function byte after its address.
+    r.pdu.push_back(image_[0]);
+    r.pdu.push_back(function);
+    r.pdu.insert(r.pdu.end(), image_.begin() + 1, image_.end());
+    return r;
+}
+
+Reply Transducer::readInputRegisters(const Request& request, double seconds) const
+{
+    const Bytes& pdu = request.pdu;
+    if (pdu.size() != 6)
+        return exception(request.framing, kReadInputRegisters, kIllegalDataValue);
+    const unsigned start = pdu[2] << 8 | pdu[3];
+    const unsigned quantity = pdu[4] << 8 | pdu[5];
+    if (quantity == 0)
+        return exception(request.framing, kReadInputRegisters, kIllegalDataValue);
+
+    QList<int> listed;
+    for (int row = 0; row < rowCount(); ++row)
+        if (rowListed(row))
+            listed.append(row);
+    qsizetype first = -1;
+    for (qsizetype k = 0; k < listed.size() && first < 0; ++k)
+        if (rowAddress(listed[k]) == start)
+            first = k;
+    if (first < 0 || first + quantity > static_cast<unsigned>(listed.size()))
+        return exception(request.framing, kReadInputRegisters, kIllegalDataAddress);
+
+    Bytes data;
+    for (qsizetype k = first; k < first + static_cast<qsizetype>(quantity); ++k) {
+        const int row = listed[k];
+        const std::int64_t value = values_.value(parameterSymbol(map_.registerRows[row].name), seconds);
+        const unsigned size = rowSize(row);
+        // High byte first; sizes beyond eight bytes carry the sign in their leading bytes.
+        for (unsigned b = size; b-- > 0;) {
+            const unsigned shift = std::min(b, 7u) * 8;
+            std::uint8_t byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> shift);
+            if (b >= 8)
+                byte = value < 0 ? 0xFF : 0x00;
+            data.push_back(byte);
+        }
+    }
+    // The byte count is one byte: a reply that cannot state its length is refused.
+    if (data.size() > 255)
+        return exception(request.framing, kReadInputRegisters, kIllegalDataValue);
+    Reply r;
+    r.framing = request.framing;
+    r.pdu = {address(), kReadInputRegisters, static_cast<std::uint8_t>(data.size())};
+    r.pdu.insert(r.pdu.end(), data.begin(), data.end());
+    return r;
+}
+
+} // namespace sim

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Bytes.h"
+#include "LiveValues.h"
+#include "RegisterMap.h"
+#include "SimFrames.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace sim {
+
+inline constexpr std::uint8_t kReadConfig = 0x64;
+inline constexpr std::uint8_t kWriteConfig = 0x65;
+inline constexpr std::uint8_t kReadInputRegisters = 0x04;
+
+struct TransducerSetup {
+    int modelId = 401;
+    std::uint8_t address = 1;
+    std::uint8_t linkSettings = 0x15;
+    std::uint8_t cellSize = 2;
+    std::uint8_t networkMode = 0x10;
+    std::uint64_t seed = 0;
+    // Set: every request it answers draws this exception code instead.
+    std::optional<std::uint8_t> forcedException;
+};
+
+struct Reply {
+    Framing framing = Framing::Ascii;
+    Bytes pdu;                 // address, function, data
+    bool imageWritten = false; // a write took a new image (line settings may have changed)
+};
+
+// One transducer of the family: its identifier, its configuration image and its measured values.
+// The image is kept as the bytes of its device layout (address, identifier, link settings, cell
+// size, network mode, row addresses, coefficients and sizes), which is what it reports and what a
+// write replaces, so that an echo gives back exactly the bytes that were written.
+class Transducer {
+public:
+    explicit Transducer(const TransducerSetup& setup);
+
+    // The answer to one request, or nothing: requests with a bad checksum, for another address
+    // or broadcast to address 0 (other than the configuration exchange) get no reply.
+    std::optional<Reply> answer(const Request& request, double seconds);
+
+    std::uint16_t deviceId() const { return deviceId_; }
+    std::uint8_t address() const { return image_[0]; }
+    std::uint8_t linkSettings() const { return image_[3]; }
+    std::uint8_t cellSize() const { return image_[4]; }
+    std::uint8_t networkMode() const { return image_[5]; }
+    int rowCount() const { return static_cast<int>((image_.size() - 6) / 6); }
+    std::uint16_t rowAddress(int row) const;
+    std::uint8_t rowSize(int row) const;
+    std::uint32_t rowCoefficientRaw(int row) const;
+    bool rowListed(int row) const;
+    // The register map as texts: names of the model's map, the other texts from the image.
+    const RegisterMap& registerMap() const { return map_; }
+    // The device-layout image.
+    const Bytes& image() const { return image_; }
+
+private:
+    Reply exception(Framing framing, std::uint8_t function, std::uint8_t code) const;
+    std::optional<Reply> configExchange(const Request& request);
+    Reply readInputRegisters(const Request& request, double seconds) const;
+    void refreshMapTexts();
+
+    std::uint16_t deviceId_;
+    Bytes image_;
+    RegisterMap map_;
+    LiveValues values_;
+    std::optional<std::uint8_t> forcedException_;
+};
+
+} // namespace sim
