@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,20 @@ std::string devicePath(const std::string& portName);
 const std::vector<std::string>& machineDevices();
 
 // A stable /dev/serial/by-id name that links to `devicePath`, empty when none.
+// (The full path of the link, e.g. /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0.)
 std::string stableName(const std::string& devicePath);
 
 // The Russian reason an open failed with `errorNumber`, for the port list's tooltip.
+// Empty for 0.
 std::string openFailureReason(int errorNumber);
+
+// The enumeration's order, on names without folder (as in a /dev listing): ttyUSB*, then
+// ttyACM*, then the ttyS* for which `hasUart` holds, each group by its number; other names are
+// left out.
+std::vector<std::string> comOrder(const std::vector<std::string>& names,
+                                  const std::function<bool(const std::string&)>& hasUart);
+
+// stableName over another folder of links (tests use a temporary one).
+std::string stableNameIn(const std::string& linkFolder, const std::string& devicePath);
 
 } // namespace ComPorts

@@ -1,0 +1,202 @@
+#include "SerialPort.h"
+
+#include "ComPorts.h"
+#include "PtyPeer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reads until something arrives (the pty hands bytes over a moment after the peer wrote them).
+Bytes readWhenArrived(SerialPort& port, std::size_t capacity)
+{
+    Bytes buffer(capacity);
+    for (int i = 0; i < 1000; ++i) {
+        const std::size_t n = port.Read(buffer.data(), buffer.size());
+        if (n > 0) {
+            buffer.resize(n);
+            return buffer;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return {};
+}
+
+Bytes bytesOf(std::initializer_list<int> values)
+{
+    Bytes b;
+    for (int v : values)
+        b.push_back(static_cast<std::uint8_t>(v));
+    return b;
+}
+
+struct PtyPort : ::testing::Test {
+    PtyPeer peer;
+    SerialPort port;
+};
+
+} // namespace
+
+TEST_F(PtyPort, EmptyReadReturnsZero)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    std::uint8_t buffer[1000];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(PtyPort, SevenQueuedBytesComeBackExactly)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    const Bytes sent = bytesOf({0x01, 0x04, 0x02, 0x00, 0x0A, 0x38, 0xF3});
+    peer.send(sent);
+    EXPECT_EQ(readWhenArrived(port, 1000), sent);
+    std::uint8_t buffer[1000];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u) << "nothing is left after the reply";
+}
+
+TEST_F(PtyPort, BytesBeyondTheCapacityStayForTheNextRead)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    peer.send(std::string("0123456789"));
+    const Bytes first = readWhenArrived(port, 4);
+    EXPECT_EQ(std::string(first.begin(), first.end()), "0123");
+    Bytes rest(100);
+    rest.resize(port.Read(rest.data(), rest.size()));
+    EXPECT_EQ(std::string(rest.begin(), rest.end()), "456789");
+}
+
+TEST_F(PtyPort, WriteReachesThePeer)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    const std::string frame = ":00640000000000009C\r\n";
+    port.Write(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size());
+    EXPECT_EQ(peer.receiveText(), frame);
+}
+
+// A port left in the tty defaults would turn CR into LF, echo, eat ^C and XON; Open makes the
+// line raw before anything else, so binary frames cross unchanged both ways.
+TEST_F(PtyPort, OpenMakesTheLineRaw)
+{
+    {
+        const int fd = ::open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        t.c_iflag |= ICRNL | IXON;
+        t.c_oflag |= OPOST | ONLCR;
+        t.c_lflag |= ECHO | ICANON | ISIG;
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    const Bytes binary = bytesOf({0x0D, 0x0A, 0x03, 0x11, 0x13, 0x7F, 0x00, 0xFF, 0x1A});
+    peer.send(binary);
+    EXPECT_EQ(readWhenArrived(port, 1000), binary);
+    EXPECT_TRUE(peer.receive(30, 100).empty()) << "nothing is echoed";
+    port.Write(binary.data(), binary.size());
+    EXPECT_EQ(peer.receive(), binary);
+}
+
+TEST_F(PtyPort, SecondOpenOfAHeldPortIsRefusedUntilClosed)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    SerialPort other;
+    EXPECT_FALSE(other.Open(peer.slavePath()));
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_EQ(other.lastOpenError(), EBUSY);
+    EXPECT_EQ(ComPorts::openFailureReason(other.lastOpenError()), "занят другой программой");
+
+    port.Close();
+    EXPECT_TRUE(other.Open(peer.slavePath())) << "Close gives the port up";
+    EXPECT_EQ(other.lastOpenError(), 0);
+    EXPECT_FALSE(port.Open(peer.slavePath()));
+}
+
+TEST_F(PtyPort, CloseWithoutOpenAndCallsOnAClosedPortDoNothing)
+{
+    port.Close();
+    EXPECT_FALSE(port.isOpen());
+    std::uint8_t buffer[16];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
+    port.Write(buffer, 3);
+    EXPECT_FALSE(port.Configure("9600,N,8,1"));
+    EXPECT_TRUE(port.devicePath().empty());
+
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    port.Close();
+    port.Close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
+    port.Write(buffer, 3);
+    EXPECT_TRUE(peer.receive(30, 100).empty());
+}
+
+TEST_F(PtyPort, ComNamesResolveThroughTheEnvironment)
+{
+    clearComPorts();
+    mapComPort(3, peer.slavePath());
+    ASSERT_TRUE(port.Open("COM3"));
+    EXPECT_EQ(port.devicePath(), peer.slavePath());
+    port.Close();
+
+    SerialPort missing;
+    EXPECT_FALSE(missing.Open("COM2"));
+    EXPECT_EQ(missing.lastOpenError(), ENOENT);
+    EXPECT_EQ(ComPorts::openFailureReason(missing.lastOpenError()), "нет такого устройства");
+    // "НЕТ" or a bare name is never opened relative to the working folder.
+    EXPECT_FALSE(missing.Open("НЕТ"));
+    EXPECT_EQ(missing.lastOpenError(), ENOENT);
+    EXPECT_FALSE(missing.Open("tty"));
+    clearComPorts();
+}
+
+TEST_F(PtyPort, OnlyTerminalsOpen)
+{
+    EXPECT_FALSE(port.Open("/dev/null"));
+    EXPECT_EQ(port.lastOpenError(), ENOTTY);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.Open("/nonexistent/ttyUSB7"));
+    EXPECT_EQ(port.lastOpenError(), ENOENT);
+}
+
+TEST_F(PtyPort, ConfigureKeepsTheTrafficFlowing)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    EXPECT_TRUE(port.Configure("9600,N,8,1"));
+    EXPECT_FALSE(port.Configure("9600,N,8")) << "a malformed text is refused";
+    // A pty may refuse what a real line takes (7 data bits, BOTHER rates); the line stays usable.
+    port.Configure("9600,N,7,2");
+    port.Configure("14400,E,8,1");
+    peer.send(std::string(":01\r\n"));
+    const Bytes got = readWhenArrived(port, 1000);
+    EXPECT_EQ(std::string(got.begin(), got.end()), ":01\r\n");
+    const std::uint8_t out[] = {0x01, 0x0D, 0x0A};
+    port.Write(out, sizeof out);
+    EXPECT_EQ(peer.receive(), Bytes(out, out + 3));
+}
+
+TEST_F(PtyPort, ConfigureWithStateWriteBack)
+{
+    SerialPort tool(true);
+    ASSERT_TRUE(tool.Open(peer.slavePath()));
+    EXPECT_TRUE(tool.Configure("9600,N,8,2"));
+    const std::uint8_t out[] = {0x3A, 0x30};
+    tool.Write(out, sizeof out);
+    EXPECT_EQ(peer.receive(), Bytes(out, out + 2));
+}
+
+TEST_F(PtyPort, ReopeningWithoutCloseDoesNotLockItselfOut)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    EXPECT_TRUE(port.Open(peer.slavePath()));
+    port.Close();
+    SerialPort other;
+    EXPECT_TRUE(other.Open(peer.slavePath())) << "no descriptor of the first Open is left behind";
+}
