@@ -1,0 +1,32 @@
+// The window tests need one QApplication for the whole program; gtest's main does not make one.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtAppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "velkor_window_test";
+            static char* argv[] = {name, nullptr};
+            app_ = new QApplication(argc, argv);
+        }
+    }
+    void TearDown() override
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+} // namespace

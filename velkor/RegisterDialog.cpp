@@ -1,0 +1,255 @@
+#include "RegisterDialog.h"
+
+#include "ConfigDialog.h"
+#include "DeviceModel.h"
+#include "Prompter.h"
+#include "RegisterMap.h"
+#include "ui_RegisterDialog.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString kError = QStringLiteral("Ошибка");
+
+// "0x%.4X " of the value as a 32-bit number: at least four upper-case digits and the blank that
+// marks an edited address.
+QString editedAddress(long long value)
+{
+    return QString::asprintf("0x%.4X ", static_cast<unsigned>(static_cast<std::uint32_t>(value)));
+}
+
+} // namespace
+
+long long RegisterDialog::hexValue(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i + 1 < n && text[i] == QLatin1Char('0') && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
+        i += 2;
+    long long value = 0;
+    for (; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        int digit = -1;
+        if (ch >= u'0' && ch <= u'9')
+            digit = ch - u'0';
+        else if (ch >= u'a' && ch <= u'f')
+            digit = ch - u'a' + 10;
+        else if (ch >= u'A' && ch <= u'F')
+            digit = ch - u'A' + 10;
+        if (digit < 0)
+            break;
+        // Saturate like a 32-bit conversion instead of overflowing.
+        value = std::min<long long>(value * 16 + digit, static_cast<long long>(UINT_MAX) + 1);
+    }
+    if (negative)
+        value = -value;
+    return std::clamp<long long>(value, INT_MIN, INT_MAX);
+}
+
+RegisterDialog::RegisterDialog(ConfigDialog& owner)
+    : QDialog(&owner),
+      ui(std::make_unique<Ui::RegisterDialog>()),
+      owner_(owner),
+      exchange_(owner.prompter(), this, QStringLiteral("Velkor"))
+{
+    ui->setupUi(this);
+    exchange_.bindText(ui->addressEdit, &addressText_);
+    exchange_.bindByte(ui->sizeEdit, &sizeBytes_);
+    exchange_.bindText(ui->nameEdit, &nameText_);
+    exchange_.bindText(ui->coefficientEdit, &coefficientText_);
+
+    connect(ui->okButton, &QPushButton::clicked, this, &RegisterDialog::acceptEdit);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &RegisterDialog::reject);
+    connect(ui->enterButton, &QPushButton::clicked, this, &RegisterDialog::normaliseFields);
+    connect(ui->addressSpin, &SpinButton::aboutToStep, this, [this] { onAddressSpin(); });
+    connect(ui->addressEdit, &QLineEdit::textChanged, this, [this] {
+        if (!exchange_.inExchange())
+            onAddressUpdate();
+    });
+
+    ui->addressSpin->setRange(0, 0xFFFF);
+    ui->addressSpin->setBuddy(ui->addressEdit);
+    ui->sizeSpin->setBuddy(ui->sizeEdit);
+    ui->sizeSpin->setRange(0, 255);
+
+    const int r = owner_.firstSelectedRow();
+    if (r >= 0) {
+        const QTreeWidgetItem* item = owner_.registerList()->topLevelItem(r);
+        nameText_ = item->text(0);
+        addressText_ = item->text(1);
+        sizeBytes_ = static_cast<std::uint8_t>(parseDecimalText(item->text(2)) & 0xFF);
+        coefficientText_ = item->text(3);
+    }
+    exchange_.load();
+}
+
+RegisterDialog::~RegisterDialog() = default;
+
+int RegisterDialog::cellsOf(long size) const
+{
+    // A cell size of 0 (nothing read yet) counts as 1; cellCount never divides by it.
+    return cellCount(static_cast<int>(size & 0xFF), owner_.cellSize());
+}
+
+void RegisterDialog::onAddressSpin()
+{
+    ui->addressSpin->setPosition(static_cast<int>(hexValue(addressText_) & 0xFFFF));
+    spinMoved_ = 1;
+}
+
+void RegisterDialog::onAddressUpdate()
+{
+    if (spinMoved_ == 1) {
+        exchange_.save();
+        addressText_ = editedAddress(ui->addressSpin->position());
+        exchange_.load();
+    }
+    spinMoved_ = 0;
+}
+
+void RegisterDialog::refreshCaption()
+{
+    setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Свойства:"), nameText_));
+}
+
+void RegisterDialog::paintEvent(QPaintEvent* event)
+{
+    refreshCaption();
+    QDialog::paintEvent(event);
+}
+
+void RegisterDialog::showEvent(QShowEvent* event)
+{
+    refreshCaption();
+    QDialog::showEvent(event);
+}
+
+void RegisterDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A focused button takes Enter itself; in the fields Enter tidies them up.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isVisible())
+            button->click();
+        else
+            normaliseFields();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RegisterDialog::normaliseFields()
+{
+    if (!exchange_.save())
+        return;
+    addressText_ = editedAddress(hexValue(addressText_));
+    coefficientText_ = QString::asprintf("%.3f", parseRealText(coefficientText_));
+    exchange_.load();
+}
+
+void RegisterDialog::acceptEdit()
+{
+    if (!exchange_.save())
+        return;
+    const long long a = hexValue(addressText_);
+    addressText_ = editedAddress(a);
+    const int s = owner_.firstSelectedRow();
+    const int n = cellsOf(sizeBytes_);
+    bool accepted = true;
+    QTreeWidget* list = owner_.registerList();
+
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (i == s)
+            continue;
+        const long long r = hexValue(list->topLevelItem(i)->text(1));
+        const int m = cellsOf(parseDecimalText(list->topLevelItem(i)->text(2)));
+        for (int cm = 0; cm < m; ++cm) {
+            const long long c = r + cm;
+            for (int cn = 0; cn < n; ++cn) {
+                if (a + cn != c)
+                    continue;
+                const PromptAnswer answer = owner_.prompter().message(
+                    this, QStringLiteral("Данный адрес используется другим регистром. Сдвинуть регистры?"), kError,
+                    PromptButtons::YesNo, PromptIcon::None);
+                if (answer == PromptAnswer::Yes) {
+                    shiftRegisters(i, c);
+                    exchange_.load();
+                } else {
+                    accepted = false;
+                }
+            }
+        }
+    }
+
+    if (a < 0 || a >= 0xFF00) {
+        // The setup registers live at 0xFF00..0xFF11.
+        owner_.prompter().message(this, QStringLiteral("Данный адрес не доступен"), kError, PromptButtons::Ok,
+                                  PromptIcon::None);
+        accepted = false;
+    }
+
+    // The edited row can vanish while a box is open (a reply emptied the list): nothing to write.
+    if (s < 0 || s >= list->topLevelItemCount())
+        return;
+    const QString name = list->topLevelItem(s)->text(0);
+    const double v = parseRealText(coefficientText_);
+    const bool power = name.contains(QStringLiteral("мощность"));
+    const double low = power ? 1000.0 : 2500.0;
+    const QString rangeText = power ? QStringLiteral("1000 < К2 < 5000") : QStringLiteral("2500 < К1 < 5000");
+    const bool direct = isDirectScale(name);
+    if ((v < low || v > 5000.0) && !direct) {
+        const PromptAnswer answer = owner_.prompter().message(
+            this, QStringLiteral("%1\n%2").arg(QStringLiteral("Вы выходите за разрешенный диапазон"), rangeText),
+            QStringLiteral("Предупреждение"), PromptButtons::OkCancel, PromptIcon::Exclamation);
+        if (answer == PromptAnswer::Cancel) {
+            reject();
+            return;
+        }
+    }
+    if (direct)
+        coefficientText_ = QString::asprintf("%.3f", v);
+
+    if (!accepted)
+        return;
+    const QString sizeText = QString::number(sizeBytes_);
+    QTreeWidgetItem* item = list->topLevelItem(s);
+    item->setText(1, addressText_);
+    item->setText(2, sizeText);
+    item->setText(3, coefficientText_);
+    RegisterMap& map = owner_.registerMap();
+    if (s < map.registerRows.size()) {
+        map.registerRows[s].address = addressText_;
+        map.registerRows[s].size = sizeText;
+        map.registerRows[s].coefficient = coefficientText_;
+    }
+    exchange_.save();
+    QDialog::accept();
+}
+
+void RegisterDialog::shiftRegisters(int fromRow, long long startValue)
+{
+    QTreeWidget* list = owner_.registerList();
+    RegisterMap& map = owner_.registerMap();
+    long long p = startValue;
+    const int listed = list->topLevelItemCount();
+    for (int k = fromRow; k < listed; ++k) {
+        p += cellsOf(parseDecimalText(list->topLevelItem(k)->text(2)));
+        const QString text = editedAddress(p & 0xFFFF);
+        list->topLevelItem(k)->setText(1, text);
+        if (k < map.registerRows.size())
+            map.registerRows[k].address = text;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Bytes.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// The configuration exchange on the wire: the two requests the tool sends and the judgement of
+// whatever the port holds at the reply deadline. Pure functions over bytes, so the window only
+// orchestrates and the decoding can be fuzzed on its own.
+
+inline constexpr std::uint8_t kReadConfig = 0x64;
+inline constexpr std::uint8_t kWriteConfig = 0x65;
+
+// ':' 00 64 idHi idLo LRC CR LF — every transducer on the line (address 0) answers.
+Bytes readRequestFrame(std::uint16_t deviceId);
+// ':' 00 65 <write-layout block> LRC CR LF, the whole image in one frame.
+Bytes writeRequestFrame(const QByteArray& writeLayoutBlock);
+
+enum class ReplyKind {
+    NoReply,          // nothing arrived by the deadline
+    ReceptionError,   // no ':' first, no LF last, LRC digits differ, or too short for what it claims
+    ReadData,         // `block` is the device layout, long enough for the window's map
+    WriteEchoMatch,   // echo equals the block sent; `address` is the transducer's (new) address
+    WriteEchoDiffers, // echo differs from (or is shorter than) the block sent
+    WriteEchoNoBlock, // an echo while no block was sent: nothing to compare, nothing to touch
+    Exception,        // refusal; `function` and `reportedId` say which request and which transducer
+    Ignored,          // any other function code (0x80 included): the exchange ends silently
+};
+
+struct ConfigReply {
+    ReplyKind kind = ReplyKind::NoReply;
+    std::uint8_t function = 0;
+    std::uint8_t address = 0;
+    std::uint16_t reportedId = 0;
+    QByteArray block;  // ReadData only
+};
+
+// Judges the `received` bytes (at most what the port returned; never read beyond them).
+// `rowCount` is the number of rows of the window's map (listed and hidden): a read data reply
+// must carry 6 + 6 * rowCount bytes after its function code. `sentBlock` is the write-layout block
+// of the last write, compared byte by byte with the echo turned into the same layout.
+ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCount,
+                              const QByteArray& sentBlock);
