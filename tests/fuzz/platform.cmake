@@ -1,1 +1,2 @@
-# Fuzz targets: platform
+# Fuzz targets: platform (the counted-text and number reader of the configuration file)
+qzv_add_fuzz(bytestream fuzz_bytestream.cpp platform_text)

@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the reader of the configuration file's fields. The first byte picks
+// the order of fields (two bits per field, cycling), the rest is the stream. Checks the reader's
+// promises: it never reads past the end, a failed field leaves the position and the output as
+// they were, and every text it reads can be written and read back the same.
+#include "ByteStream.h"
+#include "TextCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void checkRoundTrip(const QString& text)
+{
+    ByteWriter w;
+    w.countedText(text);
+    ByteReader r(w.bytes());
+    QString back;
+    check(r.countedText(back));
+    check(r.atEnd());
+    check(back == fromCp1251(toCp1251(text)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::uint8_t script = data[0];
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    ByteReader reader(bytes);
+
+    for (int field = 0;; ++field) {
+        const qsizetype before = reader.position();
+        check(before >= 0 && before <= bytes.size());
+        bool ok = false;
+        switch ((script >> (2 * (field % 4))) & 3) {
+        case 0: {
+            std::uint8_t v = 0x5A;
+            ok = reader.u8(v);
+            check(ok || v == 0x5A);
+            break;
+        }
+        case 1: {
+            std::uint32_t v = 0xA5A5A5A5u;
+            ok = reader.u32(v);
+            check(ok || v == 0xA5A5A5A5u);
+            break;
+        }
+        default: {
+            QString text = QStringLiteral("untouched");
+            ok = reader.countedText(text);
+            if (ok)
+                checkRoundTrip(text);
+            else
+                check(text == QStringLiteral("untouched"));
+            break;
+        }
+        }
+        if (!ok) {
+            check(reader.position() == before);
+            break;
+        }
+        check(reader.position() > before);  // every field takes at least one byte
+    }
+    return 0;
+}
