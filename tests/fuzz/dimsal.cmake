@@ -1,1 +1,3 @@
-# Fuzz targets: dimsal
+# Fuzz targets: dimsal (replies the monitor reads from the line at every poll tick)
+qzv_add_fuzz(ascii_reply fuzz_ascii_reply.cpp dimsal_core)
+qzv_add_fuzz(rtu_reply fuzz_rtu_reply.cpp dimsal_core)

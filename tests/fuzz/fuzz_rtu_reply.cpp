@@ -1,0 +1,36 @@
+// Whatever the line holds at a poll tick reaches the RTU reply parser: it must stay within the
+// received bytes, and its verdict and reply data must agree with each other.
+#include "ModbusMaster.h"
+#include "Values.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> received(data, size);
+    Bytes replyData;
+    const ReplyStatus status = parseRtuReply(received, replyData);
+    if (status == replyOk) {
+        // Address, function and count precede the data; the CRC follows it.
+        if (size < 6 || replyData.size() < 2 || replyData.size() > size - 3 || replyData[1] >= 0x80)
+            std::abort();
+        QStringList pollList;
+        for (std::size_t k = 0; k < 40; ++k)
+            pollList << shortNames[k % parameterCount] + QStringLiteral(")") << QString::number(k % 6);
+        MonitorValues values;
+        values.decodeValues(pollList, replyData);
+        values.computeDerived(0.001);
+        values.formatTexts(true, ConversionFactors{});
+    } else if (status >= replyExceptionBase) {
+        if (replyData.size() != 4 || replyData[1] < 0x80 || replyData[2] != 0 || replyData[3] != 0)
+            std::abort();
+    } else if (replyData.size() != 0 && replyData.size() != 2) {
+        // A check failure keeps at most the address and the function code.
+        std::abort();
+    }
+    if (status != replyOk && replyStatusMessage(status).isEmpty())
+        std::abort();
+    return 0;
+}
