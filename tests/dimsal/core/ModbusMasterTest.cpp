@@ -39,6 +39,11 @@ struct RequestCase {
     Bytes rtu;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RequestFrames : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestFrames, AsciiAndRtuFramesAreExact)
@@ -85,6 +90,11 @@ struct ReplyCase {
     ReplyStatus status;
     Bytes replyData;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string caseName(const testing::TestParamInfo<ReplyCase>& info)
 {
