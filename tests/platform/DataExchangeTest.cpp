@@ -22,7 +22,6 @@ const QString kUnsignedMessage = QStringLiteral("Please enter a positive integer
 struct ExchangeWindow : ::testing::Test {
     ExchangeWindow()
     {
-        testApp();
         address = new QLineEdit(&window);
         period = new QLineEdit(&window);
         name = new QLineEdit(&window);
@@ -49,6 +48,7 @@ struct ExchangeWindow : ::testing::Test {
     } fields;
 
     ScriptedPrompter prompter;
+    QApplication& app = testApp();  // before the first widget
     QWidget window;
     DataExchange dx{prompter, &window, QStringLiteral("Velkor")};
     QLineEdit* address;
