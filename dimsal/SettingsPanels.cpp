@@ -227,7 +227,7 @@ ModbusPanel::ModbusPanel(MonitorDialog& owner)
     // The arrows step the number in the edit beside them, starting from what the edit shows.
     connect(ui_->spinAddress, &QSpinBox::valueChanged, this,
             [this](int v) { ui_->editAddress->setText(QString::number(v)); });
-    connect(ui_->editAddress, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(ui_->editAddress, &QLineEdit::textChanged, this, [this](const QString& t) {
         bool ok = false;
         const int v = t.trimmed().toInt(&ok);
         if (ok && v >= 0 && v <= 255) {

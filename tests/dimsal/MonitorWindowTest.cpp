@@ -1,0 +1,564 @@
+// The monitor's main window and its settings panels on the offscreen platform: start-up, the
+// link-settings byte, the display kinds, Enter/Esc/About, black value boxes, and every panel.
+
+#include "ComPorts.h"
+#include "ConfigBlock.h"
+#include "ConfigFile.h"
+#include "ControlIds.h"
+#include "DeviceModel.h"
+#include "FixedClock.h"
+#include "MonitorDialog.h"
+#include "PtyPeer.h"
+#include "ScriptedPrompter.h"
+#include "SettingsPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "dimsal_window_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+QString writeConfig(const QString& dir, int model, std::uint8_t link, std::uint8_t network,
+                    const QString& fileName = QStringLiteral("QZV_3XX.dat"))
+{
+    const DeviceModel* m = findDeviceModel(model);
+    const QString path = dir + QLatin1Char('/') + fileName;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model), defaultRegisterMap(*m), 1,
+                                                    link, 2, network)));
+    return path;
+}
+
+class MonitorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApp();
+        ASSERT_TRUE(home.isValid());
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        clearComPorts();
+    }
+
+    void open()
+    {
+        dialog = std::make_unique<MonitorDialog>(prompter, clock);
+        dialog->show();
+    }
+
+    template <typename T>
+    T* control(int id) { return findControlAs<T>(dialog.get(), id); }
+
+    void loadConfig(int model, std::uint8_t link, std::uint8_t network = kFourWire)
+    {
+        prompter.choose(writeConfig(home.path(), model, link, network));
+        dialog->loadConfigFile();
+    }
+
+    QTemporaryDir home;
+    ScriptedPrompter prompter;
+    FixedClock clock;
+    std::unique_ptr<MonitorDialog> dialog;
+};
+
+// ---------------------------------------------------------------- start-up
+
+TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
+{
+    PtyPeer com2;
+    mapComPort(2, com2.slavePath());
+    open();
+
+    EXPECT_EQ(dialog->portName, "COM2");
+    EXPECT_EQ(dialog->openPortName, "COM2");
+    EXPECT_TRUE(dialog->port.isOpen());
+    EXPECT_EQ(dialog->windowTitle(), "Mervola");
+    EXPECT_TRUE(control<QLabel>(1110)->toolTip().contains(QString::fromStdString(com2.slavePath())));
+
+    // The fields the window opens with, as its controls show them.
+    EXPECT_EQ(dialog->linkTexts.settingsText(), "9600,НЕТ,7,2");
+    EXPECT_EQ(dialog->rtuMode, 0);
+    EXPECT_EQ(dialog->slaveAddress, 1);
+    EXPECT_EQ(control<QLineEdit>(1090)->text(), "500");
+    EXPECT_EQ(control<QLineEdit>(1091)->text(), "0");
+    EXPECT_EQ(control<QLineEdit>(1092)->text(), "00 : 00 : 15");
+    EXPECT_TRUE(control<QLineEdit>(1092)->isReadOnly());
+    EXPECT_EQ(control<QLineEdit>(1093)->text(), "00 : 00 : 00");
+    EXPECT_EQ(control<QLineEdit>(1005)->text(), "0");
+    EXPECT_EQ(control<QLineEdit>(1053)->text(), "0");
+    EXPECT_EQ(control<QPushButton>(1114)->text(), "Код");
+    EXPECT_TRUE(QDir(home.path() + "/PlorinTXT").exists());
+
+    // The port list names the device behind each COM name and why COM1 would not open.
+    dialog->openPortPanel();
+    auto* list = findControlAs<QComboBox>(dialog->portPanel, 1023);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), "COM2");
+    EXPECT_TRUE(list->itemData(1, Qt::ToolTipRole).toString().contains(QString::fromStdString(com2.slavePath())));
+    const QString com1Tip = list->itemData(0, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(com1Tip.contains(QString::fromStdString(ComPorts::openFailureReason(ENOENT)))) << com1Tip.toStdString();
+}
+
+TEST_F(MonitorWindow, StartUpWithoutAnyPortShowsNone)
+{
+    open();
+    EXPECT_EQ(dialog->portName, "НЕТ");
+    EXPECT_EQ(dialog->openPortName, "НЕТ");
+    EXPECT_FALSE(dialog->port.isOpen());
+}
+
+TEST_F(MonitorWindow, EveryControlCarriesItsIdentifierAndEditsTheirLabels)
+{
+    open();
+    for (int id : {1107, 1110, 1111, 1112, 1003, 1002, 1037, 1114, 1094, 1097, 1095, 1027, 1041, 1055, 1054, 1090,
+                   1091, 1118, 1092, 1093, 1040, 1050, 1051, 1052, 1076, 1077, 1078, 1080, 1082, 1084, 1086, 1100,
+                   1102, 1104, 1106, 1069, 1088, 1087, 1089, 1115})
+        EXPECT_NE(findControl(dialog.get(), id), nullptr) << id;
+    for (int j = 0; j < valueBoxCount; ++j) {
+        auto* box = control<QLineEdit>(parameterControls[j].valueBox);
+        ASSERT_NE(box, nullptr) << j;
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->accessibleName(), j == frequencyIndex ? QStringLiteral("Частота") : shortNames[j]) << j;
+    }
+    EXPECT_EQ(control<QLineEdit>(1090)->accessibleName(), "Период опроса. мс");
+    EXPECT_FALSE(control<QPushButton>(1050)->isVisible());
+    EXPECT_FALSE(control<QLineEdit>(1051)->isVisible());
+}
+
+// ---------------------------------------------------------------- link settings byte
+
+struct LinkCase {
+    const char* what;
+    std::uint8_t settings;
+    const char* baud;
+    const char* parity;
+    const char* dataBits;
+    const char* stopBits;
+    int rtu;
+};
+
+class ApplyLinkSettings : public MonitorWindow, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ApplyLinkSettings, GivesTheTextsAndMode)
+{
+    const LinkCase& c = GetParam();
+    open();
+    dialog->applyLinkSettings(c.settings);
+    EXPECT_EQ(dialog->linkTexts.baud, QString::fromUtf8(c.baud));
+    EXPECT_EQ(dialog->linkTexts.parity, QString::fromUtf8(c.parity));
+    EXPECT_EQ(dialog->linkTexts.dataBits, QString::fromUtf8(c.dataBits));
+    EXPECT_EQ(dialog->linkTexts.stopBits, QString::fromUtf8(c.stopBits));
+    EXPECT_EQ(dialog->rtuMode, c.rtu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyLinkSettings,
+    ::testing::Values(LinkCase{"rtu_even_two_stop", 0xD5, "9600", "ЧЕТ", "8", "2", 1},
+                      LinkCase{"ascii_none_one_stop", 0x07, "19200", "НЕТ", "7", "1", 0},
+                      LinkCase{"start_up_byte", 0x15, "9600", "НЕТ", "7", "2", 0},
+                      LinkCase{"odd_parity", 0x64, "4800", "НЕЧЕТ", "7", "1", 0},
+                      LinkCase{"parity_bits_1_read_as_none", 0x22, "1200", "НЕТ", "7", "1", 0},
+                      LinkCase{"baud_code_0_gives_empty_baud", 0x10, "", "НЕТ", "7", "2", 0},
+                      LinkCase{"baud_code_1_gives_empty_baud", 0x01, "", "НЕТ", "7", "1", 0},
+                      LinkCase{"baud_code_11_gives_empty_baud", 0x8B, "", "НЕТ", "8", "1", 1},
+                      LinkCase{"baud_code_15_gives_empty_baud", 0x1F, "", "НЕТ", "7", "2", 0}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(MonitorWindow, AnEmptyBaudTextDoesNotBreakTheMinimumPeriod)
+{
+    open();
+    loadConfig(300, 0x15);
+    dialog->applyLinkSettings(0x10);
+    dialog->updateMinPollPeriod();
+    EXPECT_GT(dialog->minPollPeriod, 0u);
+    EXPECT_EQ(dialog->minPollPeriod % 50, 0u);
+}
+
+// ---------------------------------------------------------------- display kinds
+
+TEST_F(MonitorWindow, TogglingCodeReformatsWithoutChangingCodes)
+{
+    open();
+    dialog->values.rawCodes[0] = 5000;    // Ua
+    dialog->values.rawCodes[11] = 5000;   // Pa
+    dialog->values.rawCodes[15] = -1234;  // Qa
+    dialog->values.frequencyCode = 5000;
+    dialog->refreshDisplay();
+    dialog->exchange().load();
+    EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
+    EXPECT_EQ(control<QLineEdit>(1043)->text(), "-1234");
+
+    control<QPushButton>(1114)->click();
+    EXPECT_EQ(dialog->physicalUnits, 1);
+    EXPECT_EQ(control<QPushButton>(1114)->text(), "Физ. ед");
+    EXPECT_EQ(control<QGroupBox>(1002)->title(), "Напряжение, В");
+    EXPECT_EQ(control<QGroupBox>(1054)->title(), "Реактивная мощность (Q'),вар");
+    EXPECT_EQ(control<QLineEdit>(1005)->text(), "57.735");
+    EXPECT_EQ(control<QLineEdit>(1031)->text(), "288.675");
+    EXPECT_EQ(control<QLineEdit>(1043)->text(), "-71.245");
+    EXPECT_EQ(control<QLineEdit>(1053)->text(), "50.000");
+
+    control<QPushButton>(1114)->click();
+    EXPECT_EQ(dialog->physicalUnits, 0);
+    EXPECT_EQ(control<QPushButton>(1114)->text(), "Код");
+    EXPECT_EQ(control<QGroupBox>(1002)->title(), "Напряжение");
+    EXPECT_EQ(control<QGroupBox>(1054)->title(), "Реактивная мощность");
+    EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
+    EXPECT_EQ(control<QLineEdit>(1043)->text(), "-1234");
+    EXPECT_EQ(dialog->values.rawCodes[0], 5000);
+    EXPECT_EQ(dialog->values.rawCodes[15], -1234);
+}
+
+// ---------------------------------------------------------------- keys, About, small handlers
+
+TEST_F(MonitorWindow, EnterTakesThePeriodAndKeepsTheWindowOpen)
+{
+    open();
+    auto* period = control<QLineEdit>(1090);
+    period->setText("750");
+    QTest::keyClick(period, Qt::Key_Return);
+    EXPECT_EQ(dialog->pollPeriod, 750u);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    period->setText("7x");
+    QTest::keyClick(period, Qt::Key_Enter);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Please enter a positive integer.");
+    EXPECT_EQ(dialog->pollPeriod, 750u);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(MonitorWindow, EscClosesTheWindow)
+{
+    open();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(MonitorWindow, SystemCommandsSixteenToThirtyOneShowTheAboutBox)
+{
+    open();
+    QString caption;
+    QStringList texts;
+    int shown = 0;
+    auto closeAbout = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        ++shown;
+        caption = box->windowTitle();
+        for (QLabel* l : box->findChildren<QLabel*>())
+            texts << l->text();
+        findControlAs<QPushButton>(box, 1)->click();
+    };
+    for (int id : {16, 31}) {
+        QTimer::singleShot(0, closeAbout);
+        dialog->onSystemCommand(id);
+    }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(caption, "About Tuvrane");
+    EXPECT_TRUE(texts.contains("Tuvrane Version 1.0"));
+    EXPECT_GE(texts.size(), 2);
+
+    // Other ids do nothing; F1 sends 16.
+    dialog->onSystemCommand(15);
+    dialog->onSystemCommand(32);
+    EXPECT_EQ(shown, 2);
+    QTimer::singleShot(0, closeAbout);
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    EXPECT_EQ(shown, 3);
+}
+
+TEST_F(MonitorWindow, RecordTimeIsEditableOnlyWhileTicked)
+{
+    open();
+    auto* check = control<QCheckBox>(1118);
+    check->click();
+    EXPECT_EQ(dialog->recordTimed, 1);
+    EXPECT_FALSE(control<QLineEdit>(1092)->isReadOnly());
+    check->click();
+    EXPECT_EQ(dialog->recordTimed, 0);
+    EXPECT_TRUE(control<QLineEdit>(1092)->isReadOnly());
+}
+
+// ---------------------------------------------------------------- black value boxes
+
+bool isBlack(QLineEdit* box)
+{
+    return box->palette().color(QPalette::Base) == QColor(Qt::black);
+}
+
+TEST_F(MonitorWindow, ValueBoxesOfParametersNotShownAreBlack)
+{
+    open();
+    for (int j = 0; j < valueBoxCount; ++j)
+        EXPECT_FALSE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+
+    // A cancelled dialog before any file clears every flag.
+    prompter.cancelNextFileDialog();
+    dialog->loadConfigFile();
+    for (int j = 0; j < valueBoxCount; ++j)
+        EXPECT_TRUE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+
+    // Model 300, four-wire: everything it polls but S; the frequency is not polled.
+    loadConfig(300, 0x15, kFourWire);
+    for (int j = 0; j < valueBoxCount; ++j)
+        EXPECT_EQ(isBlack(control<QLineEdit>(parameterControls[j].valueBox)), j == 22 || j == frequencyIndex) << j;
+
+    // Three-wire: phase voltages, Io and the per-phase powers black too.
+    loadConfig(300, 0x15, kThreeWire);
+    for (int j : {0, 1, 2, 3, 7, 11, 12, 13, 15, 16, 17, 19, 20, 21, 23, 24, 25})
+        EXPECT_TRUE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+    for (int j : {4, 5, 6, 8, 9, 10, 14, 18, 22})
+        EXPECT_FALSE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+}
+
+// ---------------------------------------------------------------- panels
+
+TEST_F(MonitorWindow, PanelsOpenAtTheirOffsetsAndAFreshOneReplacesTheOld)
+{
+    open();
+    struct Case {
+        void (MonitorDialog::*openIt)();
+        int resource;
+        QPoint offset;
+    };
+    for (const Case& c : {Case{&MonitorDialog::openFilePanel, 131, {10, 60}}, Case{&MonitorDialog::openPortPanel, 132, {55, 60}},
+                          Case{&MonitorDialog::openModbusPanel, 134, {115, 60}},
+                          Case{&MonitorDialog::openNominalPanel, 135, {180, 60}}}) {
+        (dialog.get()->*c.openIt)();
+        QWidget* panel = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (controlId(w) == c.resource && w->isVisible())
+                panel = w;
+        ASSERT_NE(panel, nullptr) << c.resource;
+        EXPECT_EQ(panel->pos(), dialog->frameGeometry().topLeft() + c.offset) << c.resource;
+    }
+    QPointer<ModbusPanel> first = dialog->modbusPanel;
+    dialog->openModbusPanel();
+    EXPECT_NE(dialog->modbusPanel, first);
+    EXPECT_TRUE(!first || first->isClosed());
+}
+
+TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
+{
+    PtyPeer com2;
+    mapComPort(2, com2.slavePath());
+    open();
+    dialog->openPortPanel();
+    auto* list = findControlAs<QComboBox>(dialog->portPanel, 1023);
+
+    list->setCurrentIndex(list->findText("COM5"));  // no such device
+    EXPECT_EQ(dialog->portName, "COM2");
+    EXPECT_EQ(dialog->openPortName, "COM2");
+    EXPECT_TRUE(dialog->port.isOpen());
+    EXPECT_EQ(list->currentText(), "COM2");
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    list->setCurrentIndex(list->findText("НЕТ"));
+    EXPECT_EQ(dialog->portName, "НЕТ");
+    EXPECT_EQ(dialog->openPortName, "НЕТ");
+    EXPECT_FALSE(dialog->port.isOpen());
+
+    // Line changes are ignored while no port is chosen.
+    auto* parity = findControlAs<QComboBox>(dialog->portPanel, 1087);
+    parity->setCurrentIndex(parity->findText("ЧЕТ"));
+    EXPECT_EQ(dialog->linkTexts.parity, "НЕТ");
+
+    list->setCurrentIndex(list->findText("COM2"));
+    EXPECT_EQ(dialog->openPortName, "COM2");
+    EXPECT_TRUE(dialog->port.isOpen());
+    parity->setCurrentIndex(parity->findText("НЕЧЕТ"));
+    EXPECT_EQ(dialog->linkTexts.parity, "НЕЧЕТ");
+    auto* stop = findControlAs<QComboBox>(dialog->portPanel, 1088);
+    stop->setCurrentIndex(stop->findText("1"));
+    EXPECT_EQ(dialog->linkTexts.settingsText(), "9600,НЕЧЕТ,7,1");
+}
+
+TEST_F(MonitorWindow, PortPanelBaudRaisesThePeriodInRtu)
+{
+    PtyPeer com1;
+    mapComPort(1, com1.slavePath());
+    open();
+    loadConfig(300, 0x95);  // RTU, two stop bits, 9600
+    EXPECT_EQ(dialog->minPollPeriod, 100u);
+    EXPECT_EQ(dialog->pollPeriod, 500u);
+
+    dialog->openPortPanel();
+    auto* baud = findControlAs<QComboBox>(dialog->portPanel, 1089);
+    EXPECT_EQ(baud->currentText(), "9600");
+    baud->setCurrentIndex(baud->findText("1200"));
+    EXPECT_EQ(dialog->linkTexts.baud, "1200");
+    EXPECT_EQ(dialog->minPollPeriod, 650u);
+    EXPECT_EQ(dialog->pollPeriod, 650u);
+    EXPECT_EQ(control<QLineEdit>(1091)->text(), "650");
+    EXPECT_EQ(control<QLineEdit>(1090)->text(), "650");
+}
+
+TEST_F(MonitorWindow, PortPanelLeavesABaudOutsideItsListUnselected)
+{
+    PtyPeer com1;
+    mapComPort(1, com1.slavePath());
+    open();
+    dialog->applyLinkSettings(0x19);  // 57600
+    dialog->openPortPanel();
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel, 1089)->currentIndex(), -1);
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel, 1088)->currentText(), "2");
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel, 1087)->currentText(), "НЕТ");
+}
+
+TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
+{
+    PtyPeer com1;
+    mapComPort(1, com1.slavePath());
+    open();
+    loadConfig(300, 0x15);
+    EXPECT_EQ(dialog->minPollPeriod, 200u);
+    dialog->openModbusPanel();
+    ModbusPanel* panel = dialog->modbusPanel;
+    auto* address = findControlAs<QLineEdit>(panel, 1091);
+    EXPECT_EQ(address->text(), "1");
+    EXPECT_TRUE(findControlAs<QRadioButton>(panel, 1090)->isChecked());
+
+    findControlAs<QRadioButton>(panel, 1092)->click();
+    EXPECT_EQ(dialog->rtuMode, 1);
+    EXPECT_EQ(dialog->linkTexts.settingsText(), "9600,НЕТ,8,2");
+    EXPECT_EQ(dialog->minPollPeriod, 100u);
+    EXPECT_EQ(control<QLineEdit>(1091)->text(), "100");
+
+    // An address above 255 is refused with the exchange's message; the panel stays open.
+    address->setText("300");
+    panel->takeAddress(control<QLineEdit>(1005));
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Please enter an integer between 0 and 255.");
+    EXPECT_EQ(dialog->slaveAddress, 1);
+    EXPECT_FALSE(panel->isClosed());
+
+    // 247 is taken when the focus moves to the ASCII button (one of the panel's identifiers).
+    address->setText("247");
+    panel->takeAddress(findControlAs<QRadioButton>(panel, 1090));
+    findControlAs<QRadioButton>(panel, 1090)->click();
+    EXPECT_EQ(dialog->slaveAddress, 247);
+    EXPECT_EQ(dialog->rtuMode, 0);
+    EXPECT_EQ(dialog->linkTexts.dataBits, "7");
+    EXPECT_FALSE(panel->isClosed());
+
+    // The spin arrows step the address in the edit.
+    auto* spin = findControlAs<QSpinBox>(panel, 1093);
+    spin->stepUp();
+    EXPECT_EQ(address->text(), "248");
+}
+
+TEST_F(MonitorWindow, NominalPanelRecomputesOnlyTheDependentFactors)
+{
+    open();
+    dialog->values.rawCodes[4] = 5000;
+    dialog->openNominalPanel();
+    auto* voltage = findControlAs<QComboBox>(dialog->nominalPanel, 1098);
+    auto* current = findControlAs<QComboBox>(dialog->nominalPanel, 1099);
+    EXPECT_EQ(voltage->currentText(), "100");
+    EXPECT_EQ(current->currentText(), "5.0");
+
+    voltage->setCurrentIndex(voltage->findText("380"));
+    EXPECT_EQ(dialog->values.rawCodes[4], 0);
+    EXPECT_DOUBLE_EQ(dialog->factors.kLineVoltage, 380 * 0.0002);
+    EXPECT_DOUBLE_EQ(dialog->factors.kCurrent, 0.001);  // still the opening value
+    current->setCurrentIndex(current->findText("2.5"));
+    EXPECT_DOUBLE_EQ(dialog->factors.kLineVoltage, 0.076);
+    EXPECT_DOUBLE_EQ(dialog->factors.kCurrent, 0.0005);
+    EXPECT_DOUBLE_EQ(dialog->factors.kTotalPower, 380 / std::sqrt(3.0) * 2.5 * 0.0002 * 3);
+    EXPECT_DOUBLE_EQ(dialog->factors.kPhaseVoltage, 380 / std::sqrt(3.0) * 0.0002);
+}
+
+TEST_F(MonitorWindow, ClosingRulesLookAtTheIdentifierAlone)
+{
+    open();
+    dialog->openPortPanel();
+    PortPanel* port = dialog->portPanel;
+    port->applyClosingRule(nullptr);  // another program has the focus
+    EXPECT_FALSE(port->isClosed());
+    port->applyClosingRule(findControl(port, 1089));
+    EXPECT_FALSE(port->isClosed());
+    port->applyClosingRule(control<QLineEdit>(1090));
+    EXPECT_TRUE(port->isClosed());
+    EXPECT_EQ(dialog->portPanel, nullptr);
+
+    // The main window's edits 1090..1092 share the Modbus panel's identifiers.
+    dialog->openModbusPanel();
+    ModbusPanel* modbus = dialog->modbusPanel;
+    modbus->takeAddress(control<QLineEdit>(1091));
+    EXPECT_FALSE(modbus->isClosed());
+    modbus->takeAddress(control<QLineEdit>(1005));
+    EXPECT_TRUE(modbus->isClosed());
+
+    dialog->openNominalPanel();
+    NominalPanel* nominal = dialog->nominalPanel;
+    nominal->applyClosingRule(findControl(nominal, 1099));
+    EXPECT_FALSE(nominal->isClosed());
+    nominal->applyClosingRule(control<QLabel>(1112));
+    EXPECT_TRUE(nominal->isClosed());
+}
+
+TEST_F(MonitorWindow, FilePanelStaysOpenWhileItsDialogShows)
+{
+    open();
+    dialog->openFilePanel();
+    FilePanel* panel = dialog->filePanel;
+    bool closedDuringDialog = true;
+    prompter.whileShown = [&] {
+        panel->applyClosingRule(control<QLineEdit>(1090));
+        closedDuringDialog = panel->isClosed();
+    };
+    prompter.choose(writeConfig(home.path(), 300, 0x15, kFourWire));
+    panel->onOpenClicked();
+    EXPECT_FALSE(closedDuringDialog);
+    EXPECT_EQ(panel->fileName(), "QZV_3XX.dat");
+    EXPECT_EQ(findControlAs<QLineEdit>(panel, 1109)->text(), "QZV_3XX.dat");
+    ASSERT_EQ(prompter.fileRequests.size(), 1u);
+    EXPECT_FALSE(prompter.fileRequests[0].save);
+    EXPECT_EQ(prompter.fileRequests[0].filter, "*.dat");
+    EXPECT_TRUE(prompter.fileRequests[0].defaultSuffix.isEmpty());
+
+    prompter.whileShown = nullptr;
+    panel->applyClosingRule(control<QLineEdit>(1090));
+    EXPECT_TRUE(panel->isClosed());
+    EXPECT_EQ(dialog->filePanel, nullptr);
+}
+
+} // namespace
