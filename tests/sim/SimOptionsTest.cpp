@@ -1,0 +1,121 @@
+#include "SimOptions.h"
+
+#include <gtest/gtest.h>
+
+using sim::parseCommandLine;
+
+TEST(SimOptions, Defaults)
+{
+    const auto r = parseCommandLine({});
+    ASSERT_TRUE(r.options);
+    const sim::SimOptions& o = *r.options;
+    EXPECT_EQ(o.setup.modelId, 401);
+    EXPECT_EQ(o.setup.address, 1);
+    EXPECT_EQ(o.setup.linkSettings, 0x15);
+    EXPECT_EQ(o.setup.cellSize, 2);
+    EXPECT_EQ(o.setup.networkMode, 0x10);
+    EXPECT_FALSE(o.setup.forcedException);
+    EXPECT_TRUE(o.device.empty());
+    EXPECT_TRUE(o.link.empty());
+    EXPECT_FALSE(o.silent || o.split || o.pace || o.help);
+    EXPECT_EQ(o.delayMs, 0);
+}
+
+TEST(SimOptions, ReadsEveryOption)
+{
+    const auto r = parseCommandLine({"--link", "/tmp/x", "--model", "0x12C", "--address=17", "--settings", "0xD5",
+                                     "--cell-size", "4", "--network", "0x20", "--fault", "split", "--fault",
+                                     "exception=3", "--fault=lowercase", "--delay", "250", "--pace", "--frames",
+                                     "/tmp/f.log", "--seed", "0xFFFFFFFFFFFFFFFF"});
+    ASSERT_TRUE(r.options) << r.error;
+    const sim::SimOptions& o = *r.options;
+    EXPECT_EQ(o.link, "/tmp/x");
+    EXPECT_EQ(o.setup.modelId, 300);
+    EXPECT_EQ(o.setup.address, 17);
+    EXPECT_EQ(o.setup.linkSettings, 0xD5);
+    EXPECT_EQ(o.setup.cellSize, 4);
+    EXPECT_EQ(o.setup.networkMode, 0x20);
+    EXPECT_TRUE(o.split);
+    EXPECT_EQ(o.setup.forcedException, 3);
+    EXPECT_TRUE(o.replyFaults.lowercase);
+    EXPECT_EQ(o.delayMs, 250);
+    EXPECT_TRUE(o.pace);
+    EXPECT_EQ(o.framesFile, "/tmp/f.log");
+    EXPECT_EQ(o.setup.seed, UINT64_MAX);
+}
+
+TEST(SimOptions, FaultKinds)
+{
+    struct Case {
+        const char* kind;
+        bool (*check)(const sim::SimOptions&);
+    };
+    const Case cases[] = {
+        {"silent", [](const sim::SimOptions& o) { return o.silent; }},
+        {"bad-checksum", [](const sim::SimOptions& o) { return o.replyFaults.badChecksum; }},
+        {"lowercase", [](const sim::SimOptions& o) { return o.replyFaults.lowercase; }},
+        {"split", [](const sim::SimOptions& o) { return o.split; }},
+        {"stray-byte", [](const sim::SimOptions& o) { return o.replyFaults.strayByte; }},
+        {"exception=0x0B", [](const sim::SimOptions& o) { return o.setup.forcedException == 11; }},
+        {"no-cr", [](const sim::SimOptions& o) { return o.replyFaults.noCr; }},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseCommandLine({"--fault", c.kind});
+        ASSERT_TRUE(r.options) << c.kind;
+        EXPECT_TRUE(c.check(*r.options)) << c.kind;
+    }
+}
+
+TEST(SimOptions, RefusesWhatItCannotMeanAndSaysWhy)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--model", "65536"},
+        {"--address", "256"},
+        {"--address", "-1"},
+        {"--settings", "0xG1"},
+        {"--settings", "0x"},
+        {"--model"},
+        {"--delay", "1.5"},
+        {"--fault", "loud"},
+        {"--fault", "exception=256"},
+        {"--fault"},
+        {"--device", "/dev/ttyUSB0", "--link", "/tmp/x"},
+        {"--device"},
+        {"--unknown"},
+        {"extra"},
+    };
+    for (const auto& args : cases) {
+        const auto r = parseCommandLine(args);
+        EXPECT_FALSE(r.options) << args[0];
+        EXPECT_FALSE(r.error.empty()) << args[0];
+    }
+}
+
+TEST(SimOptions, NumbersInDecimalOrHex)
+{
+    EXPECT_EQ(sim::parseNumber("0", 10), 0u);
+    EXPECT_EQ(sim::parseNumber("010", 255), 10u);  // a leading zero is not octal
+    EXPECT_EQ(sim::parseNumber("0xff", 255), 255u);
+    EXPECT_EQ(sim::parseNumber("0XFF", 255), 255u);
+    EXPECT_FALSE(sim::parseNumber("256", 255));
+    EXPECT_FALSE(sim::parseNumber("18446744073709551616", UINT64_MAX));
+    EXPECT_FALSE(sim::parseNumber("", 255));
+    EXPECT_FALSE(sim::parseNumber("+1", 255));
+}
+
+TEST(SimOptions, HelpAndLineSettingsText)
+{
+    const auto r = parseCommandLine({"--help"});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->help);
+    const std::string help = sim::helpText();
+    for (const char* word : {"--device", "--link", "--model", "--address", "--settings", "--cell-size", "--network",
+                             "--fault", "silent", "bad-checksum", "lowercase", "split", "stray-byte", "exception=N",
+                             "no-cr", "--delay", "--pace", "--frames", "--seed"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+
+    EXPECT_EQ(sim::lineSettingsText(0x15), "9600,НЕТ,7,2");
+    EXPECT_EQ(sim::lineSettingsText(0xD5), "9600,ЧЕТ,8,2");
+    EXPECT_EQ(sim::lineSettingsText(0x67), "19200,НЕЧЕТ,7,1");
+    EXPECT_EQ(sim::lineSettingsText(0x80), "9600,НЕТ,8,1");
+}
