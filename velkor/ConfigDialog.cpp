@@ -22,6 +22,12 @@
 #include <algorithm>
 #include <span>
 
+// The icon lives in this static library's resources, which are not registered on their own.
+static void initVelkorResources()
+{
+    Q_INIT_RESOURCE(velkor);
+}
+
 namespace {
 
 const QString kCaption = QStringLiteral("Ошибка");
@@ -137,6 +143,7 @@ void ConfigDialog::connectControls()
 
 void ConfigDialog::initialise()
 {
+    initVelkorResources();
     icon_ = QIcon(QStringLiteral(":/velkor/velkor.svg"));
     setWindowIcon(icon_);
 
@@ -217,8 +224,11 @@ void ConfigDialog::updatePortToolTips()
                 tip += QStringLiteral(" (%1)").arg(QString::fromStdString(stable));
         }
         const auto failure = openFailures_.constFind(name);
-        if (failure != openFailures_.constEnd())
-            tip += QLatin1Char('\n') + QString::fromStdString(ComPorts::openFailureReason(failure.value()));
+        if (failure != openFailures_.constEnd()) {
+            const std::string reason = ComPorts::openFailureReason(failure.value());
+            if (!reason.empty())
+                tip += QLatin1Char('\n') + QString::fromStdString(reason);
+        }
         ui->portCombo->setItemData(n - 1, tip, Qt::ToolTipRole);
     }
     ui->portCombo->setItemData(8, QStringLiteral("Порт не используется"), Qt::ToolTipRole);
