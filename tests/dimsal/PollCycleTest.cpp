@@ -504,6 +504,8 @@ TEST_F(PollCycle, SecondStartInTheSameSecondKeepsBothLogs)
     dialog->startPolling();
     tick(0);
     dialog->stopPolling();
+    // The answer to the request of that tick lands first; the next start discards it.
+    QThread::msleep(250);
     dialog->startPolling();
     tick(0);
     tick(0);
@@ -530,6 +532,7 @@ TEST_F(PollCycle, StartWhileALogIsOpenFinishesItFirst)
     tick(1000);
     // Rows reach the disk as they are written.
     EXPECT_EQ(readLog(logFiles()[0]).count(QStringLiteral("\r\n")), 5);
+    QThread::msleep(250);  // the answer in flight lands and is discarded by the restart
     dialog->startPolling();
     EXPECT_FALSE(dialog->logFile);
     tick(1000);
