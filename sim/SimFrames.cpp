@@ -26,13 +26,25 @@ unsigned hexValue(std::uint8_t c)
     return c - 'A' + 10u;
 }
 
-// One byte of CRC-16/MODBUS, so that a scan over growing lengths costs one pass.
+// CRC-16/MODBUS a byte at a time from a table: the search for an RTU frame in noise runs it
+// over every candidate length at every position.
+struct CrcTable {
+    std::uint16_t entry[256];
+    constexpr CrcTable() : entry()
+    {
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned crc = i;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+            entry[i] = static_cast<std::uint16_t>(crc);
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
 std::uint16_t crcStep(std::uint16_t crc, std::uint8_t byte)
 {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 1u) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001u) : static_cast<std::uint16_t>(crc >> 1);
-    return crc;
+    return static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable.entry[(crc ^ byte) & 0xFF]);
 }
 
 // Request length of the standard functions whose length the header fixes; 0 for the others.
