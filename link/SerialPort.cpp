@@ -81,15 +81,16 @@ bool SerialPort::Configure(const std::string& settingsText)
 {
     if (fd_ < 0)
         return false;
+    // A text the programs never send is refused before the line is touched at all.
+    const auto settings = parseSettingsText(settingsText);
+    if (!settings)
+        return false;
     termios2 state{};
     if (!getState(fd_, state))
         return false;
     if (writeStateBack_)
         setState(fd_, state);
 
-    const auto settings = parseSettingsText(settingsText);
-    if (!settings)
-        return false;
     applyLineSettings(*settings, state);
     if (!setState(fd_, state))
         return false;

@@ -182,6 +182,35 @@ TEST_F(PtyPort, ConfigureKeepsTheTrafficFlowing)
     EXPECT_EQ(peer.receive(), Bytes(out, out + 3));
 }
 
+// Termios requests on a pty's master act on its slave, so the peer can see the line state. A pty
+// keeps speed and stop bits but forces 8 data bits without parity, so only those two show here.
+TEST_F(PtyPort, ConfigureSetsTheLineAndARefusedTextLeavesIt)
+{
+    ASSERT_TRUE(port.Open(peer.slavePath()));
+    const auto lineState = [&] {
+        termios t{};
+        EXPECT_EQ(tcgetattr(peer.masterFd(), &t), 0);
+        return t;
+    };
+    ASSERT_TRUE(port.Configure("19200,E,8,2"));
+    termios t = lineState();
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+    EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(CSTOPB));
+
+    for (const char* refused : {"19200,E,8", "9600,X,8,1", "9600,N,8,3", ""}) {
+        EXPECT_FALSE(port.Configure(refused)) << refused;
+        t = lineState();
+        EXPECT_EQ(cfgetospeed(&t), speed_t(B19200)) << refused;
+        EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(CSTOPB)) << refused;
+    }
+
+    ASSERT_TRUE(port.Configure("4800,НЕЧЕТ,8,1"));
+    t = lineState();
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B4800));
+    EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u) << "still raw";
+}
+
 TEST_F(PtyPort, ConfigureWithStateWriteBack)
 {
     SerialPort tool(true);
