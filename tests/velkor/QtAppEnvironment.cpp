@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // Windows are never shown on a screen here, and the simulator is the one built with us.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#ifdef QZV_SIM_PATH
+        setenv("QZV_SIM", QZV_SIM_PATH, 0);
+#endif
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "velkor_window_test";
