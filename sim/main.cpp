@@ -91,8 +91,10 @@ public:
 
     bool openDevice(const std::string& path, std::uint8_t settings)
     {
-        if (!port_.Open(path))
+        if (!port_.Open(path)) {
+            errno = port_.lastOpenError();
             return false;
+        }
         configure(settings);
         return true;
     }
@@ -173,6 +175,7 @@ private:
 
 constexpr Micros kIdleGapMicros = 50000;   // quiet time after which a partial RTU frame is noise
 constexpr Micros kDevicePollMicros = 5000; // a serial device is read through SerialPort, polled
+constexpr Micros kHangUpPauseMicros = 100000;
 
 int run(const sim::SimOptions& options)
 {
@@ -248,6 +251,7 @@ int run(const sim::SimOptions& options)
 
     std::vector<std::uint8_t> buffer(4096);
     bool outputBlocked = false;
+    Micros hangUpPauseUntil = 0;
     while (!stopRequested) {
         const Micros now = nowMicros();
         Micros wake = now + 1000000;
@@ -267,10 +271,14 @@ int run(const sim::SimOptions& options)
         if (!line.isPty())
             wake = std::min(wake, now + kDevicePollMicros);
 
+        // A hung-up line is looked at again after a pause rather than in a busy loop.
+        const bool watchLine = line.isPty() && now >= hangUpPauseUntil;
+        if (line.isPty() && !watchLine)
+            wake = std::min(wake, hangUpPauseUntil);
         const Micros wait = std::max<Micros>(0, wake - now);
         timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
         pollfd p{line.fd(), static_cast<short>(POLLIN | (outputBlocked ? POLLOUT : 0)), 0};
-        const int ready = ppoll(&p, line.isPty() ? 1 : 0, &timeout, &waitMask);
+        const int ready = ppoll(&p, watchLine ? 1 : 0, &timeout, &waitMask);
         if (stopRequested)
             break;
         if (ready < 0 && errno != EINTR) {
@@ -279,15 +287,19 @@ int run(const sim::SimOptions& options)
         }
 
         // Everything the line holds now.
+        bool gotBytes = false;
         for (;;) {
             const std::size_t n = line.read(buffer.data(), buffer.size());
             if (n == 0)
                 break;
+            gotBytes = true;
             lastReceived = nowMicros();
             take(engine.receive(std::span<const std::uint8_t>(buffer.data(), n), seconds(lastReceived)), lastReceived);
             if (n < buffer.size())
                 break;
         }
+        if (watchLine && ready > 0 && (p.revents & (POLLHUP | POLLERR)) && !gotBytes)
+            hangUpPauseUntil = nowMicros() + kHangUpPauseMicros;
         if (engine.pendingBytes() > 0 && nowMicros() - lastReceived >= kIdleGapMicros) {
             const Micros at = nowMicros();
             take(engine.lineIdle(seconds(at)), at);

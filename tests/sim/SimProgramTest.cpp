@@ -27,6 +27,13 @@
 
 namespace {
 
+// QZV_SIM names the simulator; a run started by hand, or by a test driver that does not pass
+// the environment on, gets the one this build made.
+const bool simulatorNamed = [] {
+    setenv("QZV_SIM", QZV_SIM_BUILT, 0);
+    return true;
+}();
+
 long long nowMs()
 {
     using namespace std::chrono;
@@ -345,4 +352,17 @@ TEST(SimProgram, HelpAndBadCommandLines)
     const int status = run("--fault loud", error);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
     EXPECT_NE(error.find("unknown fault"), std::string::npos);
+}
+
+TEST(SimProgram, ServesAGivenDevice)
+{
+    // A pty stands in for the RS-485 adapter: the simulator opens its slave like a serial
+    // device, the test talks on the master side.
+    PtyPeer adapter;
+    SimProcess sim({"--device", adapter.slavePath(), "--model", "100"});
+    EXPECT_EQ(sim.devicePath(), adapter.slavePath());
+    adapter.send(std::string(":006400009C\r\n"));
+    EXPECT_EQ(adapter.receiveText(150, 3000), ":01E40064B7\r\n");
+    adapter.send(Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xCD});
+    EXPECT_EQ(adapter.receive(150, 3000).size(), 3u + 22 + 2);
 }
