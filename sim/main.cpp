@@ -176,6 +176,7 @@ private:
 constexpr Micros kIdleGapMicros = 50000;   // quiet time after which a partial RTU frame is noise
 constexpr Micros kDevicePollMicros = 5000; // a serial device is read through SerialPort, polled
 constexpr Micros kHangUpPauseMicros = 100000;
+constexpr std::size_t kMaxQueuedPieces = 64;
 
 int run(const sim::SimOptions& options)
 {
@@ -229,6 +230,9 @@ int run(const sim::SimOptions& options)
         for (const sim::Request& r : out.received)
             log.line('>', sim::frameLogText(r.framing, r.wire));
         for (const sim::Transmission& t : out.replies) {
+            // A client that sends without ever reading cannot make us hoard its replies.
+            if (queue.size() >= kMaxQueuedPieces)
+                break;
             for (std::size_t p = 0; p < t.pieces.size(); ++p) {
                 Outgoing o;
                 o.due = at + static_cast<Micros>(t.pieces[p].afterMs) * 1000;

@@ -278,7 +278,7 @@ TEST(SimProgram, SplitReplyComesInTwoHalves)
     Client line(sim.devicePath());
     line.send(":006400009C\r\n");
     // The first half alone, a pause of 300 ms, then the rest.
-    const std::string first = line.receiveText(100, 2000);
+    const std::string first = line.receiveText(60, 2000);
     EXPECT_EQ(first, ":01E40");
     const std::string rest = line.receiveText(150, 2000);
     EXPECT_EQ(rest, "064B7\r\n");
