@@ -1,0 +1,346 @@
+// qzv-poll-harness: the real monitor window polling a paced qzv-sim at the minimum period.
+//
+//   qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 --seconds N
+//                    [--units code|physical] [--log on|off] [--period MS] [--sim PATH]
+//                    [--progress SECONDS]
+//
+// The configuration file is made with the configuration tool's own core (the default map of
+// model 300 for 26 rows or 401 for 37, the link settings byte, encodeConfigFile); qzv-sim runs as
+// a child on its own pty with the same model and settings, pacing its replies at the line's
+// character time; COM1 is that pty and COM2..COM8 name nothing. The window is driven as a user
+// drives it: the file is chosen in the (scripted) file dialog, the period typed, "Старт" pressed.
+// Each PollTimer tick goes through a wrapper that times it; everything else is the window's own.
+// A failed reply stops the cycle (the window shows its message); the harness counts it as lost,
+// lets the line go quiet for two periods and presses "Старт" again, as a user would.
+//
+// Prints one line of key=value figures on standard output.
+#include "BenchData.h"
+#include "ProcStats.h"
+
+#include "Clock.h"
+#include "ControlIds.h"
+#include "MonitorDialog.h"
+#include "PollTiming.h"
+#include "Prompter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Answers every box with Ok (recording its text) and every file dialog with the queued file.
+class HarnessPrompter : public Prompter {
+public:
+    PromptAnswer message(QWidget*, const QString& text, const QString&, PromptButtons, PromptIcon) override
+    {
+        messages.push_back(text);
+        return PromptAnswer::Ok;
+    }
+    std::optional<ChosenFile> chooseFile(QWidget*, const FileDialogRequest&) override
+    {
+        std::optional<ChosenFile> chosen = nextFile;
+        nextFile.reset();
+        return chosen;
+    }
+    std::vector<QString> messages;
+    std::optional<ChosenFile> nextFile;
+};
+
+struct Options {
+    bool rtu = false;
+    int rows = 37;
+    long baud = 9600;
+    int seconds = 20;
+    bool physical = true;
+    bool log = true;
+    unsigned period = 0;  // 0: the window's minimum
+    QString sim = QStringLiteral(QZV_SIM_PATH);
+    int progressSeconds = 0;
+};
+
+[[noreturn]] void usage(const char* why)
+{
+    std::fprintf(stderr,
+                 "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
+                 "--seconds N [--units code|physical] [--log on|off] [--period MS] [--sim PATH] [--progress S]\n",
+                 why);
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc)
+            usage("an option lacks its value");
+        const std::string value = argv[++i];
+        if (name == "--mode" && (value == "ascii" || value == "rtu"))
+            o.rtu = value == "rtu";
+        else if (name == "--rows" && (value == "26" || value == "37"))
+            o.rows = std::stoi(value);
+        else if (name == "--baud" && (value == "9600" || value == "19200"))
+            o.baud = std::stol(value);
+        else if (name == "--seconds" && std::atoi(value.c_str()) > 0)
+            o.seconds = std::atoi(value.c_str());
+        else if (name == "--units" && (value == "code" || value == "physical"))
+            o.physical = value == "physical";
+        else if (name == "--log" && (value == "on" || value == "off"))
+            o.log = value == "on";
+        else if (name == "--period" && std::atoi(value.c_str()) > 0)
+            o.period = static_cast<unsigned>(std::atoi(value.c_str()));
+        else if (name == "--sim")
+            o.sim = QString::fromStdString(value);
+        else if (name == "--progress" && std::atoi(value.c_str()) >= 0)
+            o.progressSeconds = std::atoi(value.c_str());
+        else
+            usage(("bad option " + name + " " + value).c_str());
+    }
+    return o;
+}
+
+// Line settings byte: ASCII 7N2 or RTU 8N2 at 9600 (code 5) or 19200 (code 7).
+std::uint8_t settingsByte(const Options& o)
+{
+    const std::uint8_t code = o.baud == 19200 ? 7 : 5;
+    return static_cast<std::uint8_t>((o.rtu ? 0x80 : 0x00) | 0x10 | code);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+double mean(const std::vector<double>& v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+}
+
+// Data rows of every log in `folder`: each file is a title line, an empty line and the header
+// line, then one row per good reply, every line ending in CR LF.
+long countLogRows(const QString& folder, int& files)
+{
+    long rows = 0;
+    files = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ++files;
+        rows += f.readAll().count("\r\n") - 3;
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options opt = parseOptions(argc, argv);
+    const std::uint8_t settings = settingsByte(opt);
+    const int modelId = opt.rows == 26 ? 300 : 401;
+
+    // Everything the run writes stays in a folder of its own: the log folder is $HOME/PlorinTXT.
+    QTemporaryDir work;
+    if (!work.isValid())
+        usage("cannot make a temporary folder");
+    const QString home = work.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    setenv("HOME", home.toLocal8Bit().constData(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    const QString configPath = work.path() + QStringLiteral("/QZV_bench.dat");
+    {
+        QFile f(configPath);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bench::configFileBytes(modelId, settings)) < 0)
+            usage("cannot write the configuration file");
+    }
+
+    QApplication app(argc, argv);
+
+    QProcess sim;
+    sim.setProgram(opt.sim);
+    sim.setArguments({QStringLiteral("--pace"), QStringLiteral("--model"), QString::number(modelId),
+                      QStringLiteral("--settings"), QStringLiteral("0x%1").arg(settings, 2, 16, QLatin1Char('0')),
+                      QStringLiteral("--seed"), QStringLiteral("1")});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start();
+    if (!sim.waitForStarted(5000))
+        usage("cannot start qzv-sim");
+    QByteArray firstLine;
+    while (!firstLine.contains('\n') && sim.waitForReadyRead(5000))
+        firstLine += sim.readAllStandardOutput();
+    const QByteArray ptyPath = firstLine.left(firstLine.indexOf('\n')).trimmed();
+    if (ptyPath.isEmpty())
+        usage("qzv-sim printed no pty path");
+    setenv("QZV_COM1", ptyPath.constData(), 1);
+    const QByteArray nowhere = (work.path() + QStringLiteral("/no-such-port")).toLocal8Bit();
+    for (int n = 2; n <= 8; ++n)
+        setenv(("QZV_COM" + std::to_string(n)).c_str(), nowhere.constData(), 1);
+
+    HarnessPrompter prompter;
+    SystemClock clock;
+    MonitorDialog dialog(prompter, clock);
+    dialog.show();
+    QApplication::processEvents();
+    if (dialog.portName != QStringLiteral("COM1"))
+        usage("the window did not open COM1");
+
+    // The file panel's "open" command: the scripted file dialog answers with our file.
+    prompter.nextFile = ChosenFile{QStringLiteral("QZV_bench.dat"), configPath};
+    dialog.loadConfigFile();
+    const unsigned rows = static_cast<unsigned>(dialog.pollList.size() / 2);
+    const unsigned expectedMin = computeMinPollPeriod(rows, opt.baud, opt.rtu);
+    if (dialog.configPath.isEmpty() || rows != static_cast<unsigned>(opt.rows) || dialog.minPollPeriod != expectedMin)
+        usage("the window did not take the configuration as expected");
+    const unsigned period = opt.period ? opt.period : dialog.minPollPeriod;
+
+    auto button = [&](int id) {
+        auto* b = findControlAs<QAbstractButton>(&dialog, id);
+        if (!b)
+            usage("a control is missing");
+        return b;
+    };
+    if (opt.physical)
+        button(1114)->click();  // "Код" -> "Физ. ед"
+    if (opt.log)
+        button(1097)->click();  // "Сохранить"
+    auto* periodEdit = findControlAs<QLineEdit>(&dialog, 1090);
+    if (!periodEdit)
+        usage("the period edit is missing");
+    periodEdit->setText(QString::number(period));
+
+    // Figures of the run.
+    long ticks = 0, good = 0, lost = 0, starts = 0;
+    std::map<QString, int> lostReasons;
+    std::vector<double> lateMs, cpuUs;
+    long long cycleStart = 0;
+    long tickInCycle = 0;
+    long rssStart = -1, rssMax = 0;
+    bool restartPending = false;
+
+    auto pressStart = [&] {
+        restartPending = false;
+        const std::size_t boxesBefore = prompter.messages.size();
+        button(1094)->click();  // "Старт"
+        cycleStart = bench::monotonicNanos();
+        tickInCycle = 0;
+        ++starts;
+        if (!dialog.running || prompter.messages.size() != boxesBefore) {
+            std::fprintf(stderr, "qzv-poll-harness: the cycle did not start: %s\n",
+                         prompter.messages.empty() ? "" : prompter.messages.back().toUtf8().constData());
+            std::exit(1);
+        }
+    };
+
+    // The window's own PollTimer connection is replaced by one that times the same handler.
+    QObject::disconnect(&dialog.PollTimer, &QTimer::timeout, nullptr, nullptr);
+    QObject::connect(&dialog.PollTimer, &QTimer::timeout, &dialog, [&] {
+        const long long now = bench::monotonicNanos();
+        ++tickInCycle;
+        const double ideal = static_cast<double>(cycleStart) + static_cast<double>(tickInCycle) * period * 1e6;
+        lateMs.push_back((static_cast<double>(now) - ideal) / 1e6);
+        const bool wasRunning = dialog.running != 0;
+        const unsigned repliesBefore = dialog.replyCount;
+        const long long cpu0 = bench::threadCpuNanos();
+        dialog.onPollTick();
+        const long long cpu1 = bench::threadCpuNanos();
+        ++ticks;
+        if (dialog.replyCount != repliesBefore) {
+            ++good;
+            cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
+            if (rssStart < 0)
+                rssStart = bench::residentKiB();
+        } else if (wasRunning && !dialog.running) {
+            ++lost;
+            ++lostReasons[prompter.messages.empty() ? QStringLiteral("?") : prompter.messages.back()];
+            // Whatever is still arriving belongs to the failed exchange: let it end first.
+            restartPending = true;
+            QTimer::singleShot(static_cast<int>(2 * period), &dialog, [&] {
+                if (restartPending)
+                    pressStart();
+            });
+        }
+    });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const long long cpuBefore = bench::processCpuNanos();
+    pressStart();
+
+    QTimer progress;
+    if (opt.progressSeconds > 0) {
+        QObject::connect(&progress, &QTimer::timeout, [&] {
+            const long rss = bench::residentKiB();
+            rssMax = std::max(rssMax, rss);
+            std::fprintf(stderr, "[%6.0f s] ticks=%ld good=%ld lost=%ld rss_kib=%ld\n", elapsed.elapsed() / 1000.0,
+                         ticks, good, lost, rss);
+        });
+        progress.start(opt.progressSeconds * 1000);
+    }
+    QTimer::singleShot(opt.seconds * 1000, &app, [&] {
+        restartPending = false;
+        button(1095)->click();  // "Стоп"
+        QCoreApplication::quit();
+    });
+    app.exec();
+    const long long cpuAfter = bench::processCpuNanos();
+    const long rssEnd = bench::residentKiB();
+    rssMax = std::max({rssMax, rssEnd, rssStart});
+
+    sim.terminate();
+    if (!sim.waitForFinished(3000))
+        sim.kill();
+
+    int logFiles = 0;
+    const long logRows = countLogRows(dialog.logFolder(), logFiles);
+    const int dataBytes = bench::replyDataBytes(bench::modelMap(modelId));
+    const double wireMs = (bench::requestCharacters(opt.rtu) + bench::replyCharacters(opt.rtu, dataBytes))
+                          * bench::characterMicros(settings) / 1000.0;
+    std::vector<double> early;
+    for (double l : lateMs)
+        early.push_back(-l);
+
+    std::printf("mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s "
+                "ticks=%ld good=%ld lost=%ld starts=%ld "
+                "late_med_ms=%.2f late_p99_ms=%.2f late_max_ms=%.2f early_max_ms=%.2f "
+                "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
+                "proc_cpu_per_tick_us=%.0f wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
+                "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld\n",
+                opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, dialog.minPollPeriod, opt.seconds,
+                opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks, good, lost, starts,
+                percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
+                std::max(0.0, percentile(early, 1.0)), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
+                percentile(cpuUs, 1.0), mean(cpuUs),
+                ticks ? static_cast<double>(cpuAfter - cpuBefore) / 1e3 / static_cast<double>(ticks) : 0.0, wireMs,
+                wireMs / period, logFiles, logRows, rssStart, rssEnd, rssMax);
+    for (const auto& [reason, count] : lostReasons)
+        std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// Small readings of the running process, for the probes and the poll harness.
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace bench {
+
+// Resident memory of this process in KiB (VmRSS of /proc/self/status), -1 when unreadable.
+inline long residentKiB()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) {
+            std::sscanf(line + 6, "%ld", &kib);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kib;
+}
+
+inline long long nanosOf(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// CLOCK_MONOTONIC: comparable between a parent and the children it spawns.
+inline long long monotonicNanos()
+{
+    return nanosOf(CLOCK_MONOTONIC);
+}
+
+inline long long threadCpuNanos()
+{
+    return nanosOf(CLOCK_THREAD_CPUTIME_ID);
+}
+
+inline long long processCpuNanos()
+{
+    return nanosOf(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The line every probe prints when its window is first painted; the runner reads it.
+inline void printShown(long long shownMonotonicNanos)
+{
+    std::printf("shown_ns=%lld rss_kib=%ld\n", shownMonotonicNanos, residentKiB());
+    std::fflush(stdout);
+}
+
+} // namespace bench

@@ -1,0 +1,32 @@
+// Builds and shows one program's main window exactly as its main() does (the real prompter,
+// clock and a modal exec), and reports the first paint; see ShownReporter.
+#include "ShownReporter.h"
+
+#include "Prompter.h"
+
+#include <QApplication>
+
+#if defined(PROBE_VELKOR)
+#include "ConfigDialog.h"
+#elif defined(PROBE_DIMSAL)
+#include "Clock.h"
+#include "MonitorDialog.h"
+#endif
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+#if defined(PROBE_VELKOR)
+    QApplication::setApplicationName(QStringLiteral("Velkor"));
+    QtPrompter prompter;
+    ConfigDialog dialog(prompter);
+#elif defined(PROBE_DIMSAL)
+    QApplication::setApplicationName(QStringLiteral("dimsal"));
+    QtPrompter prompter;
+    SystemClock clock;
+    MonitorDialog dialog(prompter, clock);
+#endif
+    bench::ShownReporter reporter(&dialog, [&dialog] { static_cast<QDialog&>(dialog).done(0); });
+    dialog.exec();
+    return 0;
+}
