@@ -34,7 +34,7 @@ void selectStartingWith(QComboBox* combo, const QString& text, int startAfter)
 // ---------------------------------------------------------------- SettingsPanel
 
 SettingsPanel::SettingsPanel(MonitorDialog& owner, int resourceId)
-    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint), owner_(owner), resourceId_(resourceId)
+    : QFrame(nullptr, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner), resourceId_(resourceId)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setControlId(this, resourceId);

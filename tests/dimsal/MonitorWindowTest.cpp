@@ -376,6 +376,48 @@ TEST_F(MonitorWindow, PanelsOpenAtTheirOffsetsAndAFreshOneReplacesTheOld)
     EXPECT_TRUE(!first || first->isClosed());
 }
 
+// Activation is asynchronous on every platform: wait until `w` is the application's active window.
+bool becomesActive(QWidget* w)
+{
+    return QTest::qWaitFor([w] { return w && QApplication::activeWindow() == w; }, 2000);
+}
+
+TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
+{
+    open();
+    dialog->activateWindow();
+    ASSERT_TRUE(becomesActive(dialog.get()));
+    QTest::mouseClick(control<QLabel>(1110), Qt::LeftButton);
+    QPointer<PortPanel> port = dialog->portPanel;
+    ASSERT_TRUE(becomesActive(port.data()));
+    EXPECT_EQ(controlId(QApplication::focusWidget()), 1023);
+
+    // The focus going back to the main window (its Start button) closes the port panel.
+    control<QPushButton>(1094)->setFocus();
+    dialog->activateWindow();
+    ASSERT_TRUE(becomesActive(dialog.get()));
+    EXPECT_TRUE(!port || port->isClosed());
+    EXPECT_EQ(dialog->portPanel, nullptr);
+
+    // The main window's edit 1091 shares an identifier with the Modbus panel: it stays open.
+    QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
+    QPointer<ModbusPanel> modbus = dialog->modbusPanel;
+    ASSERT_TRUE(becomesActive(modbus.data()));
+    EXPECT_EQ(QApplication::focusWidget(), findControl(modbus, 1091));
+    control<QLineEdit>(1091)->setFocus();
+    dialog->activateWindow();
+    ASSERT_TRUE(becomesActive(dialog.get()));
+    EXPECT_TRUE(modbus && !modbus->isClosed());
+
+    // A fresh click on the label replaces it with a new panel at the same place.
+    const QPoint place = modbus->pos();
+    QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
+    EXPECT_TRUE(!modbus || modbus->isClosed());
+    ASSERT_NE(dialog->modbusPanel, nullptr);
+    EXPECT_NE(dialog->modbusPanel, modbus);
+    EXPECT_EQ(dialog->modbusPanel->pos(), place);
+}
+
 TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
 {
     PtyPeer com2;
