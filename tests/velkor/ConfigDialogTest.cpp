@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTest>
@@ -273,6 +275,52 @@ TEST_F(ConfigDialogTest, SystemCommandsSixteenToThirtyOneShowTheAboutBox)
             EXPECT_TRUE(texts.contains("Velkor Version 1.0"));
         }
     }
+}
+
+// Closes the About box once it is up, noting its caption.
+void closeAboutBoxWhenShown(QString* caption)
+{
+    QTimer::singleShot(20, [caption] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            *caption = box->windowTitle();
+            box->close();
+        }
+    });
+}
+
+TEST_F(ConfigDialogTest, ContextMenuOffersAbout)
+{
+    ConfigDialog& d = open();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QStringList items;
+    QString caption;
+    QTimer::singleShot(20, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            items << action->text();
+        closeAboutBoxWhenShown(&caption);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), d.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&d, &event);
+    EXPECT_EQ(items, QStringList{"&About Velkor..."});
+    EXPECT_EQ(caption, "About Velkor");
+}
+
+TEST_F(ConfigDialogTest, F1ShowsAbout)
+{
+    ConfigDialog& d = open();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QString caption;
+    closeAboutBoxWhenShown(&caption);
+    QTest::keyClick(&d, Qt::Key_F1);
+    EXPECT_EQ(caption, "About Velkor");
 }
 
 // ---------------------------------------------------------------- field rules
