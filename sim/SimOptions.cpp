@@ -67,13 +67,17 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             o.help = true;
         } else if (name == "--pace") {
             o.pace = true;
-        } else if (name == "--device" || name == "--link" || name == "--frames") {
+        } else if (name == "--device" || name == "--link" || name == "--frames"
+                   || name == "--save-config") {
             const auto text = value();
             if (!text || text->empty()) {
                 bad.error = name + " needs a path";
                 return bad;
             }
-            (name == "--device" ? o.device : name == "--link" ? o.link : o.framesFile) = *text;
+            (name == "--device"        ? o.device
+             : name == "--link"        ? o.link
+             : name == "--save-config" ? o.saveConfigFile
+                                       : o.framesFile) = *text;
         } else if (name == "--model") {
             const auto n = number(0xFFFF);
             if (!n)
@@ -149,7 +153,7 @@ std::string helpText()
 {
     return R"(Usage: qzv-sim [--device PATH | --link PATH] [--model ID] [--address N] [--settings BYTE]
                [--cell-size N] [--network BYTE] [--fault KIND] [--delay MS] [--pace]
-               [--frames FILE] [--seed N]
+               [--frames FILE] [--seed N] [--save-config FILE]
 
 A simulated QZV transducer on a serial line. Without --device it opens a new pseudo-terminal
 and prints its path as the first line of standard output; point the programs' port at it
@@ -177,6 +181,9 @@ and prints its path as the first line of standard output; point the programs' po
                    at 9600 7N2, register reads at the line settings)
   --frames FILE    log every frame: "HH:MM:SS.mmm > ..." received, "< ..." sent
   --seed N         seed of the simulated measurements                        [0]
+  --save-config FILE
+                   write this transducer's configuration as a .dat file, as the
+                   configuration tool would save it after reading it, then serve
   --help           this text
 
 Numbers are decimal or 0x hex. SIGINT or SIGTERM end it.

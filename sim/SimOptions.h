@@ -20,6 +20,7 @@ struct SimOptions {
     int delayMs = 0;
     bool pace = false;
     std::string framesFile;
+    std::string saveConfigFile;  // --save-config: write the configuration file of this transducer
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Transducer.h"
 
 #include "ConfigBlock.h"
+#include "ConfigFile.h"
 #include "DeviceModel.h"
 
 #include <QByteArray>
@@ -189,6 +190,13 @@ Reply Transducer::readInputRegisters(const Request& request, double seconds) con
     r.pdu = {address(), kReadInputRegisters, static_cast<std::uint8_t>(data.size())};
     r.pdu.insert(r.pdu.end(), data.begin(), data.end());
     return r;
+}
+
+QByteArray configurationFile(const Transducer& transducer)
+{
+    return encodeConfigFile(makeConfigFileContents(transducer.deviceId(), transducer.registerMap(),
+                                                   transducer.address(), transducer.linkSettings(),
+                                                   transducer.cellSize(), transducer.networkMode()));
 }
 
 } // namespace sim

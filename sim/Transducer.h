@@ -5,6 +5,8 @@
 #include "RegisterMap.h"
 #include "SimFrames.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <optional>
 
@@ -70,5 +72,9 @@ private:
     LiveValues values_;
     std::optional<std::uint8_t> forcedException_;
 };
+
+// The configuration file (.dat) of the transducer as it stands, as the configuration tool would
+// save it after a read: lets the monitor be tried without going through the tool first.
+QByteArray configurationFile(const Transducer& transducer);
 
 } // namespace sim

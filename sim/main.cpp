@@ -2,6 +2,8 @@
 #include "SerialPort.h"
 #include "SimEngine.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -173,6 +175,15 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+bool saveConfiguration(const sim::Transducer& transducer, const std::string& path)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = sim::configurationFile(transducer);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
 constexpr Micros kIdleGapMicros = 50000;   // quiet time after which a partial RTU frame is noise
 constexpr Micros kDevicePollMicros = 5000; // a serial device is read through SerialPort, polled
 constexpr Micros kHangUpPauseMicros = 100000;
@@ -216,10 +227,18 @@ int run(const sim::SimOptions& options)
         return 1;
     }
 
+    sim::SimEngine engine(options);
+    // Written before the path is printed, so whoever waits for the path finds the file complete.
+    if (!options.saveConfigFile.empty() && !saveConfiguration(engine.transducer(), options.saveConfigFile)) {
+        std::fprintf(stderr, "qzv-sim: cannot write %s\n", options.saveConfigFile.c_str());
+        if (linked)
+            unlink(options.link.c_str());
+        return 1;
+    }
+
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
-    sim::SimEngine engine(options);
     std::deque<Outgoing> queue;
     const Micros start = nowMicros();
     Micros lastReceived = start;

@@ -26,7 +26,7 @@ TEST(SimOptions, ReadsEveryOption)
     const auto r = parseCommandLine({"--link", "/tmp/x", "--model", "0x12C", "--address=17", "--settings", "0xD5",
                                      "--cell-size", "4", "--network", "0x20", "--fault", "split", "--fault",
                                      "exception=3", "--fault=lowercase", "--delay", "250", "--pace", "--frames",
-                                     "/tmp/f.log", "--seed", "0xFFFFFFFFFFFFFFFF"});
+                                     "/tmp/f.log", "--seed", "0xFFFFFFFFFFFFFFFF", "--save-config", "/tmp/c.dat"});
     ASSERT_TRUE(r.options) << r.error;
     const sim::SimOptions& o = *r.options;
     EXPECT_EQ(o.link, "/tmp/x");
@@ -42,6 +42,7 @@ TEST(SimOptions, ReadsEveryOption)
     EXPECT_TRUE(o.pace);
     EXPECT_EQ(o.framesFile, "/tmp/f.log");
     EXPECT_EQ(o.setup.seed, UINT64_MAX);
+    EXPECT_EQ(o.saveConfigFile, "/tmp/c.dat");
 }
 
 TEST(SimOptions, FaultKinds)
@@ -111,7 +112,7 @@ TEST(SimOptions, HelpAndLineSettingsText)
     const std::string help = sim::helpText();
     for (const char* word : {"--device", "--link", "--model", "--address", "--settings", "--cell-size", "--network",
                              "--fault", "silent", "bad-checksum", "lowercase", "split", "stray-byte", "exception=N",
-                             "no-cr", "--delay", "--pace", "--frames", "--seed"})
+                             "no-cr", "--delay", "--pace", "--frames", "--seed", "--save-config"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 
     EXPECT_EQ(sim::lineSettingsText(0x15), "9600,НЕТ,7,2");

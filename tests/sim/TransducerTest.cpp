@@ -1,4 +1,5 @@
 #include "ConfigBlock.h"
+#include "ConfigFile.h"
 #include "DeviceModel.h"
 #include "Transducer.h"
 
@@ -294,4 +295,23 @@ TEST(TransducerForcedException, EveryAnsweredRequestGetsIt)
     ASSERT_TRUE(vendor);
     EXPECT_EQ(vendor->pdu, (Bytes{1, 0xE4, 4}));
     EXPECT_FALSE(t.answer(request(Framing::Ascii, readInput(3, 0, 1)), 0));
+}
+
+TEST(TransducerConfigurationFile, OpensBackAsTheTransducersOwnConfiguration)
+{
+    TransducerSetup setup = model(300);
+    setup.address = 7;
+    setup.linkSettings = 0xD5;
+    setup.networkMode = kThreeWire;
+    const Transducer t(setup);
+
+    const ConfigFileReadResult read = decodeConfigFile(sim::configurationFile(t));
+
+    ASSERT_TRUE(read.complete) << read.incompleteField.toStdString();
+    EXPECT_EQ(read.contents.deviceId, 300u);
+    EXPECT_EQ(read.contents.deviceAddress, 7);
+    EXPECT_EQ(read.contents.linkSettings, 0xD5);
+    EXPECT_EQ(read.contents.cellSize, 2);
+    EXPECT_EQ(read.contents.networkMode, kThreeWire);
+    EXPECT_EQ(registerMapFromFile(read.contents), defaultRegisterMap(*findDeviceModel(300)));
 }
