@@ -85,9 +85,9 @@ protected:
     }
 
     // Lets the transducer answer the request in flight, then fires the poll timer.
-    void tick(qint64 clockStepMs = 500)
+    void tick(qint64 clockStepMs = 500, unsigned long waitMs = 250)
     {
-        QThread::msleep(250);
+        QThread::msleep(waitMs);
         clock.advanceMs(clockStepMs);
         dialog->onPollTick();
     }
@@ -220,6 +220,52 @@ TEST_F(PollCycle, ExceptionFromTheSimulatorStopsWithItsMessage)
     EXPECT_EQ(dialog->running, 0);
     EXPECT_FALSE(dialog->PollTimer.isActive());
 }
+
+// Every fault the simulator can inject stops the cycle at the first tick with its message.
+struct FaultCase {
+    const char* what;
+    const char* fault;
+    std::uint8_t settings;
+    const char* message;
+    unsigned long waitMs = 250;  // the split reply's second half follows 300 ms after the first
+};
+
+class SimulatorFault : public PollCycle, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SimulatorFault, StopsTheCycleWithItsMessage)
+{
+    const FaultCase& c = GetParam();
+    SimProcess sim({"--model", "300", "--settings", std::to_string(c.settings), "--fault", c.fault});
+    mapComPort(1, sim.devicePath());
+    open();
+    loadConfig(300, c.settings);
+    dialog->startPolling();
+    tick(500, c.waitMs);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, QString::fromUtf8(c.message));
+    EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
+    EXPECT_EQ(dialog->running, 0);
+    EXPECT_FALSE(dialog->PollTimer.isActive());
+    EXPECT_EQ(dialog->replyCount, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimulatorFault,
+    ::testing::Values(
+        FaultCase{"silent", "silent", 0x15, "Буфер обмена пуст"},
+        FaultCase{"bad_lrc", "bad-checksum", 0x15, "Ошибка контрольной суммы"},
+        FaultCase{"bad_crc", "bad-checksum", 0x95, "Ошибка контрольной суммы"},
+        FaultCase{"lower_case_digits", "lowercase", 0x15, "Ошибка контрольной суммы"},
+        FaultCase{"split_ascii_reply", "split", 0x15, "Ошибка при приеме стопового байта", 150},
+        FaultCase{"split_rtu_reply", "split", 0x95, "Ошибка контрольной суммы", 150},
+        FaultCase{"stray_byte_before_colon", "stray-byte", 0x15, "Ошибка при приеме стартового байта"},
+        FaultCase{"no_cr", "no-cr", 0x15, "Ошибка контрольной суммы"},
+        FaultCase{"exception_1", "exception=1", 0x15, "Принятый код функции не может быть обработан на подчиненном"},
+        FaultCase{"exception_3_rtu", "exception=3", 0x95,
+                  "Величина содержащаяся в поле данных запроса является не допустимой величиной для подчиненного"},
+        FaultCase{"exception_4", "exception=4", 0x15, "Подчиненный не отвечает"},
+        FaultCase{"exception_5", "exception=5", 0x15, "Ошибка"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------- exact bytes with a scripted peer
 
@@ -489,6 +535,26 @@ TEST_F(PollCycle, FileGivesAddressLinkSettingsStartRegisterAndShownRows)
     EXPECT_EQ(dialog->paramPresent[1], 0);
     EXPECT_EQ(dialog->paramPresent[frequencyIndex], 1);
     EXPECT_EQ(dialog->paramPresent[22], 0);  // S, four-wire
+}
+
+TEST_F(PollCycle, FileWithEveryRowHiddenGivesAnEmptyPollList)
+{
+    open();
+    RegisterMap map = defaultRegisterMap(*findDeviceModel(100));
+    for (auto& hidden : map.rowHidden)
+        hidden = 1;
+    const QString path = home.path() + "/hidden.dat";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(encodeConfigFile(makeConfigFileContents(100, map, 1, 0x15, 2, kFourWire)));
+    f.close();
+    prompter.choose(path);
+    dialog->loadConfigFile();
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_TRUE(dialog->pollList.isEmpty());
+    EXPECT_EQ(dialog->startRegister, 0xFFFF);
+    for (int j = 0; j < 32; ++j)
+        EXPECT_EQ(dialog->paramPresent[j], 0) << j;
 }
 
 // ---------------------------------------------------------------- measurement log
