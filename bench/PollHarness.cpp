@@ -73,13 +73,15 @@ struct Options {
     unsigned period = 0;  // 0: the window's minimum
     QString sim = QStringLiteral(QZV_SIM_PATH);
     int progressSeconds = 0;
+    bool preciseTimer = false;  // experiment: PollTimer as a Qt::PreciseTimer
 };
 
 [[noreturn]] void usage(const char* why)
 {
     std::fprintf(stderr,
                  "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
-                 "--seconds N [--units code|physical] [--log on|off] [--period MS] [--sim PATH] [--progress S]\n",
+                 "--seconds N [--units code|physical] [--log on|off] [--period MS] [--sim PATH] [--progress S]\n"
+                 "       [--timer window|precise]\n",
                  why);
     std::exit(2);
 }
@@ -110,6 +112,8 @@ Options parseOptions(int argc, char** argv)
             o.sim = QString::fromStdString(value);
         else if (name == "--progress" && std::atoi(value.c_str()) >= 0)
             o.progressSeconds = std::atoi(value.c_str());
+        else if (name == "--timer" && (value == "window" || value == "precise"))
+            o.preciseTimer = value == "precise";
         else
             usage(("bad option " + name + " " + value).c_str());
     }
@@ -238,8 +242,9 @@ int main(int argc, char** argv)
     // Figures of the run.
     long ticks = 0, good = 0, lost = 0, starts = 0;
     std::map<QString, int> lostReasons;
-    std::vector<double> lateMs, cpuUs;
+    std::vector<double> lateMs, intervalMs, cpuUs;
     long long cycleStart = 0;
+    long long lastTick = 0;
     long tickInCycle = 0;
     long rssStart = -1, rssMax = 0;
     bool restartPending = false;
@@ -249,6 +254,7 @@ int main(int argc, char** argv)
         const std::size_t boxesBefore = prompter.messages.size();
         button(1094)->click();  // "Старт"
         cycleStart = bench::monotonicNanos();
+        lastTick = cycleStart;
         tickInCycle = 0;
         ++starts;
         if (!dialog.running || prompter.messages.size() != boxesBefore) {
@@ -259,12 +265,20 @@ int main(int argc, char** argv)
     };
 
     // The window's own PollTimer connection is replaced by one that times the same handler.
+    // The window arms PollTimer with its default (coarse) type; the experiment makes it precise.
+    if (opt.preciseTimer)
+        dialog.PollTimer.setTimerType(Qt::PreciseTimer);
     QObject::disconnect(&dialog.PollTimer, &QTimer::timeout, nullptr, nullptr);
     QObject::connect(&dialog.PollTimer, &QTimer::timeout, &dialog, [&] {
         const long long now = bench::monotonicNanos();
         ++tickInCycle;
         const double ideal = static_cast<double>(cycleStart) + static_cast<double>(tickInCycle) * period * 1e6;
         lateMs.push_back((static_cast<double>(now) - ideal) / 1e6);
+        // The time the transducer had for the reply read now: since the previous tick's request.
+        intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
+        lastTick = now;
+        if (std::getenv("QZV_HARNESS_TRACE"))
+            std::fprintf(stderr, "tick %ld at %.2f ms late %.2f\n", tickInCycle, (now - cycleStart) / 1e6, lateMs.back());
         const bool wasRunning = dialog.running != 0;
         const unsigned repliesBefore = dialog.replyCount;
         const long long cpu0 = bench::threadCpuNanos();
@@ -326,16 +340,19 @@ int main(int argc, char** argv)
     for (double l : lateMs)
         early.push_back(-l);
 
-    std::printf("mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s "
+    std::printf("mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s timer=%s "
                 "ticks=%ld good=%ld lost=%ld starts=%ld "
                 "late_med_ms=%.2f late_p99_ms=%.2f late_max_ms=%.2f early_max_ms=%.2f "
+                "interval_min_ms=%.2f interval_med_ms=%.2f interval_max_ms=%.2f "
                 "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
                 "proc_cpu_per_tick_us=%.0f wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
                 "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld\n",
                 opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, dialog.minPollPeriod, opt.seconds,
-                opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks, good, lost, starts,
+                opt.physical ? "physical" : "code", opt.log ? "on" : "off",
+                opt.preciseTimer ? "precise" : "window", ticks, good, lost, starts,
                 percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
-                std::max(0.0, percentile(early, 1.0)), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
+                std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), percentile(intervalMs, 0.5),
+                percentile(intervalMs, 1.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
                 percentile(cpuUs, 1.0), mean(cpuUs),
                 ticks ? static_cast<double>(cpuAfter - cpuBefore) / 1e3 / static_cast<double>(ticks) : 0.0, wireMs,
                 wireMs / period, logFiles, logRows, rssStart, rssEnd, rssMax);
