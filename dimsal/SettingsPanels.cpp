@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -215,6 +216,9 @@ ModbusPanel::ModbusPanel(MonitorDialog& owner)
     dx_->bindRadioGroup({ui_->radioAscii, ui_->radioRtu}, &panelMode);
     dx_->bindByte(ui_->editAddress, &panelAddress);
 
+    // Only the spin button's arrows show: the number lives in the edit beside it.
+    if (auto* spinText = ui_->spinAddress->findChild<QLineEdit*>())
+        spinText->hide();
     ui_->spinAddress->setRange(0, 255);
     ui_->spinAddress->setWrapping(true);
     panelAddress = owner_.slaveAddress;
