@@ -1,0 +1,124 @@
+// Benchmarks of the monitor window's share of a poll tick, on the real MonitorDialog (offscreen):
+// the value work of a good reply, the two exchanges with the controls, and the log row. Run hot,
+// they show what the tick costs when the caches are warm; the poll harness shows it in context.
+#include "BenchData.h"
+
+#include "Clock.h"
+#include "ControlIds.h"
+#include "MonitorDialog.h"
+#include "Prompter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+class FilePrompter : public Prompter {
+public:
+    PromptAnswer message(QWidget*, const QString&, const QString&, PromptButtons, PromptIcon) override
+    {
+        return PromptAnswer::Ok;
+    }
+    std::optional<ChosenFile> chooseFile(QWidget*, const FileDialogRequest&) override { return file; }
+    std::optional<ChosenFile> file;
+};
+
+struct Window {
+    QTemporaryDir work;
+    FilePrompter prompter;
+    SystemClock clock;
+    std::unique_ptr<MonitorDialog> dialog;
+
+    explicit Window(bool physical)
+    {
+        const QString path = work.path() + QStringLiteral("/QZV_bench.dat");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bench::configFileBytes(401, 0x15));
+        f.close();
+        // The log folder is $HOME/PlorinTXT, made when the window opens.
+        qputenv("HOME", work.path().toLocal8Bit());
+        dialog = std::make_unique<MonitorDialog>(prompter, clock);
+        dialog->show();
+        QApplication::processEvents();
+        prompter.file = ChosenFile{QStringLiteral("QZV_bench.dat"), path};
+        dialog->loadConfigFile();
+        if (physical)
+            findControlAs<QAbstractButton>(dialog.get(), 1114)->click();  // "Код" -> "Физ. ед"
+        QApplication::processEvents();
+    }
+};
+
+// Reply data whose codes change every call, as live values do.
+Bytes replyData(int dataBytes, int step)
+{
+    Bytes data{0x01, 0x04};
+    for (int i = 0; i < dataBytes; ++i)
+        data.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? 0x13 : (0x88 + 7 * i + step) & 0xFF));
+    return data;
+}
+
+// decodeValues + computeDerived + refreshDisplay + the load exchange, as steps 8 and 10 of a tick.
+// Argument: 0 code display, 1 physical display.
+void BM_TickDisplay(benchmark::State& state)
+{
+    Window w(state.range(0) != 0);
+    MonitorDialog& d = *w.dialog;
+    const int bytes = bench::replyDataBytes(bench::modelMap(401));
+    const Bytes replies[2] = {replyData(bytes, 0), replyData(bytes, 1)};
+    int step = 0;
+    for (auto _ : state) {
+        d.decodeValues(replies[step++ & 1]);
+        d.computeDerived();
+        d.refreshDisplay();
+        d.exchange().load();
+    }
+    state.SetLabel(state.range(0) ? "physical" : "code");
+}
+BENCHMARK(BM_TickDisplay)->Arg(0)->Arg(1);
+
+// The save exchange a tick starts with (every bound control read back).
+void BM_TickSave(benchmark::State& state)
+{
+    Window w(true);
+    for (auto _ : state)
+        w.dialog->exchange().save();
+}
+BENCHMARK(BM_TickSave);
+
+// One log row written and flushed (physical display).
+void BM_TickLogRow(benchmark::State& state)
+{
+    Window w(true);
+    w.dialog->openLog();
+    if (!w.dialog->logFile)
+        state.SkipWithError("the log could not be created");
+    for (auto _ : state)
+        w.dialog->writeLogRow();
+    w.dialog->closeLog();
+}
+BENCHMARK(BM_TickLogRow);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No port: the window's exchanges and log are measured, not the line.
+    for (int n = 1; n <= 8; ++n)
+        setenv(("QZV_COM" + std::to_string(n)).c_str(), "/nonexistent/qzv-bench", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
