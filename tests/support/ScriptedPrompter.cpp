@@ -23,8 +23,10 @@ std::optional<ChosenFile> ScriptedPrompter::chooseFile(QWidget*, const FileDialo
         whileShown();
     if (files.empty())
         return std::nullopt;
-    auto chosen = files.front();
+    const ChosenFile chosen = files.front();
     files.pop_front();
+    if (chosen.path.isEmpty())
+        return std::nullopt;
     return chosen;
 }
 

@@ -27,7 +27,7 @@ public:
     void answer(PromptAnswer a) { answers.push_back(a); }
     // Queues a chosen file by full path (the name is its last component), or a cancel.
     void choose(const QString& path);
-    void cancelNextFileDialog() { files.push_back(std::nullopt); }
+    void cancelNextFileDialog() { files.push_back(ChosenFile{}); }
 
     // Runs while a box or dialog is "shown", as a modal loop would let timers run.
     std::function<void()> whileShown;
@@ -35,5 +35,5 @@ public:
     std::vector<Box> boxes;
     std::vector<FileDialogRequest> fileRequests;
     std::deque<PromptAnswer> answers;
-    std::deque<std::optional<ChosenFile>> files;
+    std::deque<ChosenFile> files;  // an empty path stands for a cancelled dialog
 };
