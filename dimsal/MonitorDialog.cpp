@@ -657,22 +657,9 @@ void MonitorDialog::setNominalCurrent(double amperes)
 
 QString MonitorDialog::portToolTip(const QString& name) const
 {
-    if (name == kNoPort)
-        return QStringLiteral("Порт не выбран");
-    const std::string device = ComPorts::devicePath(name.toStdString());
-    QString text;
-    if (device.empty()) {
-        text = name + QStringLiteral(": устройство не найдено");
-    } else {
-        text = name + QStringLiteral(": ") + QString::fromStdString(device);
-        const std::string stable = ComPorts::stableName(device);
-        if (!stable.empty())
-            text += QLatin1Char('\n') + QString::fromStdString(stable);
-    }
     const auto it = lastOpenError.find(name);
-    if (it != lastOpenError.end() && it->second != 0)
-        text += QLatin1Char('\n') + QString::fromStdString(ComPorts::openFailureReason(it->second));
-    return text;
+    const int error = it != lastOpenError.end() ? it->second : 0;
+    return QString::fromStdString(ComPorts::portToolTip(name.toStdString(), error));
 }
 
 void MonitorDialog::updatePortToolTips()

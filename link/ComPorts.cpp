@@ -154,4 +154,21 @@ std::string openFailureReason(int errorNumber)
     }
 }
 
+std::string portToolTip(const std::string& portName, int lastOpenErrno)
+{
+    if (portName == "НЕТ")
+        return "порт не используется";
+    const std::string device = devicePath(portName);
+    if (device.empty())
+        return portName + ": " + openFailureReason(ENOENT);
+    std::string tip = portName + ": " + device;
+    const std::string stable = stableName(device);
+    if (!stable.empty())
+        tip += "\n" + stable;
+    const std::string reason = openFailureReason(lastOpenErrno);
+    if (!reason.empty())
+        tip += "\n" + reason;
+    return tip;
+}
+
 } // namespace ComPorts

@@ -25,6 +25,11 @@ std::string stableName(const std::string& devicePath);
 // Empty for 0.
 std::string openFailureReason(int errorNumber);
 
+// The port list's tooltip for "COM1".."COM8" or "НЕТ": the device behind the name, its stable
+// /dev/serial/by-id name where it has one, and why its last open failed (`lastOpenErrno`, 0 when
+// it did not fail), one per line. Both programs show the same text.
+std::string portToolTip(const std::string& portName, int lastOpenErrno);
+
 // The enumeration's order, on names without folder (as in a /dev listing): ttyUSB*, then
 // ttyACM*, then the ttyS* for which `hasUart` holds, each group by its number; other names are
 // left out.

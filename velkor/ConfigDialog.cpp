@@ -211,27 +211,11 @@ void ConfigDialog::selectPortInCombo(int startAfter)
 
 void ConfigDialog::updatePortToolTips()
 {
-    for (int n = 1; n <= 8; ++n) {
-        const QString name = QStringLiteral("COM%1").arg(n);
-        const std::string path = ComPorts::devicePath(name.toStdString());
-        QString tip;
-        if (path.empty()) {
-            tip = QStringLiteral("Нет устройства");
-        } else {
-            tip = QString::fromStdString(path);
-            const std::string stable = ComPorts::stableName(path);
-            if (!stable.empty())
-                tip += QStringLiteral(" (%1)").arg(QString::fromStdString(stable));
-        }
-        const auto failure = openFailures_.constFind(name);
-        if (failure != openFailures_.constEnd()) {
-            const std::string reason = ComPorts::openFailureReason(failure.value());
-            if (!reason.empty())
-                tip += QLatin1Char('\n') + QString::fromStdString(reason);
-        }
-        ui->portCombo->setItemData(n - 1, tip, Qt::ToolTipRole);
+    for (int i = 0; i < ui->portCombo->count(); ++i) {
+        const QString name = ui->portCombo->itemText(i);
+        const std::string tip = ComPorts::portToolTip(name.toStdString(), openFailures_.value(name, 0));
+        ui->portCombo->setItemData(i, QString::fromStdString(tip), Qt::ToolTipRole);
     }
-    ui->portCombo->setItemData(8, QStringLiteral("Порт не используется"), Qt::ToolTipRole);
     ui->portCombo->setToolTip(ui->portCombo->itemData(ui->portCombo->currentIndex(), Qt::ToolTipRole).toString());
 }
 

@@ -105,3 +105,23 @@ TEST(ComPorts, OpenFailureReasons)
     for (const auto& c : cases)
         EXPECT_EQ(ComPorts::openFailureReason(c.error), c.reason) << c.shows;
 }
+
+TEST(ComPorts, PortToolTipNamesTheDeviceAndWhyItDidNotOpen)
+{
+    clearComPorts();
+    mapComPort(1, "/dev/pts/77");
+    setenv("QZV_COM2", "", 1);
+    struct Case { const char* shows; const char* name; int error; const char* tip; };
+    const Case cases[] = {
+        {"opened", "COM1", 0, "COM1: /dev/pts/77"},
+        {"missing device", "COM3", ENOENT, "COM3: /nonexistent/qzv-test-no-port\nнет такого устройства"},
+        {"busy", "COM1", EBUSY, "COM1: /dev/pts/77\nзанят другой программой"},
+        {"permission denied", "COM1", EACCES,
+         "COM1: /dev/pts/77\nнет прав доступа: добавьте пользователя в группу dialout"},
+        {"no device behind the name", "COM2", 0, "COM2: нет такого устройства"},
+        {"no port wanted", "НЕТ", 0, "порт не используется"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComPorts::portToolTip(c.name, c.error), c.tip) << c.shows;
+    clearComPorts();
+}

@@ -4,6 +4,7 @@
 #include "ControlIds.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
+#include "SerialPort.h"
 
 #include "ComPorts.h"
 
@@ -498,3 +499,24 @@ TEST_F(ConfigDialogTest, WritingOrSavingWithoutLineSettingsIsRefused)
 }
 
 } // namespace
+
+TEST_F(ConfigDialogTest, PortToolTipsSayWhyAPortDidNotOpen)
+{
+    PtyPeer busy;
+    SerialPort holder;  // another program holding the line
+    ASSERT_TRUE(holder.Open(busy.slavePath()));
+    PtyPeer free;
+    mapComPort(1, busy.slavePath());
+    mapComPort(3, free.slavePath());
+
+    open();  // the search tries COM1 (busy), COM2 (missing), then takes COM3
+
+    auto tip = [&](const QString& name) {
+        return portCombo()->itemData(portCombo()->findText(name), Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(portCombo()->currentText(), "COM3");
+    EXPECT_EQ(tip("COM1"), QString::fromStdString("COM1: " + busy.slavePath()) + "\nзанят другой программой");
+    EXPECT_EQ(tip("COM2"), "COM2: /nonexistent/qzv-test-no-port\nнет такого устройства");
+    EXPECT_EQ(tip("COM3"), QString::fromStdString("COM3: " + free.slavePath()));
+    EXPECT_EQ(tip("НЕТ"), "порт не используется");
+}
