@@ -73,7 +73,12 @@ struct Options {
     unsigned period = 0;  // 0: the window's minimum
     QString sim = QStringLiteral(QZV_SIM_PATH);
     int progressSeconds = 0;
-    bool preciseTimer = false;  // experiment: PollTimer as a Qt::PreciseTimer
+    // Experiments on the window's PollTimer (the window itself is not changed):
+    //  precise: a Qt::PreciseTimer instead of the default coarse one (which may fire up to 5 %
+    //           early, shortening the time a reply has);
+    //  rearm:   precise, and re-armed with the period after every good tick, so each reply gets
+    //           a whole period after its request however late the tick that sent it was.
+    enum class Timer { Window, Precise, Rearm } timer = Timer::Window;
 };
 
 [[noreturn]] void usage(const char* why)
@@ -81,7 +86,7 @@ struct Options {
     std::fprintf(stderr,
                  "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
                  "--seconds N [--units code|physical] [--log on|off] [--period MS] [--sim PATH] [--progress S]\n"
-                 "       [--timer window|precise]\n",
+                 "       [--timer window|precise|rearm]\n",
                  why);
     std::exit(2);
 }
@@ -112,8 +117,12 @@ Options parseOptions(int argc, char** argv)
             o.sim = QString::fromStdString(value);
         else if (name == "--progress" && std::atoi(value.c_str()) >= 0)
             o.progressSeconds = std::atoi(value.c_str());
-        else if (name == "--timer" && (value == "window" || value == "precise"))
-            o.preciseTimer = value == "precise";
+        else if (name == "--timer" && value == "window")
+            o.timer = Options::Timer::Window;
+        else if (name == "--timer" && value == "precise")
+            o.timer = Options::Timer::Precise;
+        else if (name == "--timer" && value == "rearm")
+            o.timer = Options::Timer::Rearm;
         else
             usage(("bad option " + name + " " + value).c_str());
     }
@@ -266,17 +275,19 @@ int main(int argc, char** argv)
 
     // The window's own PollTimer connection is replaced by one that times the same handler.
     // The window arms PollTimer with its default (coarse) type; the experiment makes it precise.
-    if (opt.preciseTimer)
+    if (opt.timer != Options::Timer::Window)
         dialog.PollTimer.setTimerType(Qt::PreciseTimer);
+    const bool rearm = opt.timer == Options::Timer::Rearm;
     QObject::disconnect(&dialog.PollTimer, &QTimer::timeout, nullptr, nullptr);
     QObject::connect(&dialog.PollTimer, &QTimer::timeout, &dialog, [&] {
         const long long now = bench::monotonicNanos();
         ++tickInCycle;
-        const double ideal = static_cast<double>(cycleStart) + static_cast<double>(tickInCycle) * period * 1e6;
+        // The schedule: start + k periods, or with re-arming one period after the last request.
+        const double ideal = rearm ? static_cast<double>(lastTick) + period * 1e6
+                                   : static_cast<double>(cycleStart) + static_cast<double>(tickInCycle) * period * 1e6;
         lateMs.push_back((static_cast<double>(now) - ideal) / 1e6);
         // The time the transducer had for the reply read now: since the previous tick's request.
         intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
-        lastTick = now;
         if (std::getenv("QZV_HARNESS_TRACE"))
             std::fprintf(stderr, "tick %ld at %.2f ms late %.2f\n", tickInCycle, (now - cycleStart) / 1e6, lateMs.back());
         const bool wasRunning = dialog.running != 0;
@@ -285,6 +296,9 @@ int main(int argc, char** argv)
         dialog.onPollTick();
         const long long cpu1 = bench::threadCpuNanos();
         ++ticks;
+        if (rearm && dialog.running)
+            dialog.PollTimer.start(static_cast<int>(period));
+        lastTick = bench::monotonicNanos();  // the next request has just been sent
         if (dialog.replyCount != repliesBefore) {
             ++good;
             cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
@@ -349,7 +363,7 @@ int main(int argc, char** argv)
                 "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld\n",
                 opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, dialog.minPollPeriod, opt.seconds,
                 opt.physical ? "physical" : "code", opt.log ? "on" : "off",
-                opt.preciseTimer ? "precise" : "window", ticks, good, lost, starts,
+                opt.timer == Options::Timer::Window ? "window" : rearm ? "rearm" : "precise", ticks, good, lost, starts,
                 percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
                 std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), percentile(intervalMs, 0.5),
                 percentile(intervalMs, 1.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
