@@ -31,8 +31,8 @@ ReplyStatus exceptionStatus(std::uint8_t exceptionCode)
 
 // ':' + address, function, count or exception code (2 digits each) + LRC + CR LF.
 constexpr std::size_t shortestAsciiFrame = 11;
-// Address, function and the two CRC bytes.
-constexpr std::size_t shortestRtuFrame = 4;
+// ':' + the two LRC digits + LF: the least that leaves the LRC digits at n-4 and n-3.
+constexpr std::size_t shortestAsciiChecksumFrame = 4;
 
 } // namespace
 
@@ -58,10 +58,14 @@ ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& reply
     // Only the last character is checked; the one before it need not be CR.
     if (received[n - 1] != '\n')
         return replyNoStopByte;
-    if (n < shortestAsciiFrame)
+    // ':' and LF alone, or with one character between them: there is no place for the two LRC
+    // digits at n-4 and n-3.
+    if (n < shortestAsciiChecksumFrame)
         return replyEmpty;
 
     // The LRC digits always sit at n-4 and n-3; every pair that starts before them is summed.
+    // The checksum is judged before the length: a short frame with a wrong LRC is a checksum
+    // failure like any other.
     std::uint8_t sum = 0;
     for (std::size_t i = 1; i < n - 4; i += 2)
         sum = static_cast<std::uint8_t>(sum + FrameCodec::DigitsToByte(received[i], received[i + 1]));
@@ -70,6 +74,8 @@ ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& reply
     if (received[n - 4] != FrameCodec::NibbleToDigit(lrc >> 4)
         || received[n - 3] != FrameCodec::NibbleToDigit(lrc & 0x0F))
         return replyBadChecksum;
+    if (n < shortestAsciiFrame)
+        return replyEmpty;
 
     replyData.push_back(FrameCodec::DigitsToByte(received[1], received[2]));
     const std::uint8_t functionCode = FrameCodec::DigitsToByte(received[3], received[4]);
@@ -95,15 +101,18 @@ ReplyStatus parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyDa
     const std::size_t n = received.size();
     if (n == 0)
         return replyEmpty;
-    if (n < shortestRtuFrame)
-        return replyEmpty;
+    // One byte is the start of a reply that has not fully arrived: it cannot carry its CRC.
+    if (n == 1)
+        return replyBadChecksum;
 
-    // The CRC travels low byte first.
+    // The CRC travels low byte first. It is judged before the length, so the first few bytes of a
+    // reply split over two ticks fail here like any other part of one.
     const std::size_t bodyLength = n - 2;
     const auto receivedCrc = static_cast<std::uint16_t>(received[n - 2] | (received[n - 1] << 8));
     if (FrameCodec::Crc16(received.first(bodyLength)) != receivedCrc)
         return replyBadChecksum;
 
+    // With fewer than four bytes the address and function code are the CRC bytes themselves.
     replyData.push_back(received[0]);
     const std::uint8_t functionCode = received[1];
     replyData.push_back(functionCode);

@@ -43,15 +43,19 @@ Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
 
 // `replyData` is appended to (the caller passes it empty): address, function code, then the data
 // bytes of a normal reply; address, function code, 0, 0 for an exception; nothing on a failure
-// before the address. Reads only within `received`:
+// before the address. The checks run in the order start, stop, LRC, length. Reads only within
+// `received`:
+//  - ':' and LF with at most one character between them (no room for the LRC digits):
+//    replyEmpty;
 //  - fewer than 11 characters (the shortest frame that carries address, function, count or
-//    exception code, LRC, CR LF) after the start and stop checks: replyEmpty, nothing appended;
+//    exception code, LRC, CR LF) with a matching LRC: replyEmpty, nothing appended;
 //  - a byte count claiming more than the frame holds: only the complete digit pairs before the
 //    LRC digits are taken, status 0;
 //  - a function code below 0x80 other than 4 is read like function 4 (count, then data).
 ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData);
-// Same contract for RTU framing:
-//  - fewer than 4 bytes (no room for address, function and CRC): replyEmpty, nothing appended;
+// Same contract for RTU framing, the CRC judged first:
+//  - one byte (no room for a CRC): replyBadChecksum, as for any fragment of a reply;
+//  - two or three bytes that pass as their own CRC: replyEmpty, the first two appended;
 //  - a byte count claiming more than precedes the CRC: only the bytes before the CRC are taken.
 ReplyStatus parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData);
 

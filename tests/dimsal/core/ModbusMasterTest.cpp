@@ -147,7 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"OtherFunctionReadLikeFunctionFour", text(":01030213885F\r\n"), replyOk, {0x01, 0x03, 0x13, 0x88}},
         ReplyCase{"CountClaimingMoreThanArrived", text(":01040413885C\r\n"), replyOk, {0x01, 0x04, 0x13, 0x88}},
         ReplyCase{"TooShortToCarryACount", text(":0104FB\r\n"), replyEmpty, {}},
+        // The LRC is judged before the length: a short frame with a wrong one is a checksum error.
+        ReplyCase{"TooShortWithAWrongChecksum", text(":0104FC\r\n"), replyBadChecksum, {}},
+        ReplyCase{"ShortestWithAMatchingChecksum", text(":00\r\n"), replyEmpty, {}},
+        ReplyCase{"ChecksumDigitsOverlapTheStart", text(":00\n"), replyBadChecksum, {}},
         ReplyCase{"StartAndStopOnly", text(":\n"), replyEmpty, {}},
+        ReplyCase{"OneCharacterBetweenStartAndStop", text(":0\n"), replyEmpty, {}},
         ReplyCase{"LoneLineFeed", text("\n"), replyNoStartByte, {}},
         ReplyCase{"LoneStart", text(":"), replyNoStopByte, {}}),
     caseName);
@@ -190,10 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ExceptionCodeThatWouldWrap", {0x01, 0x84, 0xC8, 0x42, 0x96}, replyUnknownException,
                   {0x01, 0x84, 0x00, 0x00}},
         ReplyCase{"NothingReceived", {}, replyEmpty, {}},
-        ReplyCase{"OneByte", {0x01}, replyEmpty, {}},
-        // An empty body has the CRC 0xFFFF: two bytes FF FF would pass a check taken literally.
-        ReplyCase{"TwoBytesMatchingAnEmptyCrc", {0xFF, 0xFF}, replyEmpty, {}},
-        ReplyCase{"ThreeBytes", {0x01, 0x04, 0x04}, replyEmpty, {}},
+        // The first bytes of a reply split over two ticks fail the CRC, whatever their number.
+        ReplyCase{"OneByte", {0x01}, replyBadChecksum, {}},
+        ReplyCase{"TwoBytes", {0x01, 0x04}, replyBadChecksum, {}},
+        ReplyCase{"ThreeBytes", {0x01, 0x04, 0x04}, replyBadChecksum, {}},
+        // An empty body has the CRC 0xFFFF: two bytes FF FF pass it but carry no data.
+        ReplyCase{"TwoBytesMatchingAnEmptyCrc", {0xFF, 0xFF}, replyEmpty, {0xFF, 0xFF}},
+        ReplyCase{"ThreeBytesMatchingTheirCrc", {0x01, 0x7E, 0x80}, replyEmpty, {0x01, 0x7E}},
         ReplyCase{"AddressAndFunctionOnly", {0x01, 0x04, 0x01, 0xE3}, replyEmpty, {0x01, 0x04}},
         ReplyCase{"FiveBytesNotAnException", {0x01, 0x04, 0x00, 0x22, 0xC0}, replyEmpty, {0x01, 0x04}},
         ReplyCase{"WrongCrc", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2E}, replyBadChecksum, {}},
