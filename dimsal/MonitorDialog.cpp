@@ -531,14 +531,13 @@ void MonitorDialog::loadConfigFile()
                 const ConfigFileContents& c = read.contents;
                 startRegister = 0xFFFF;
                 pollList.clear();
-                bool haveStart = false;
                 for (const ConfigFileRow& row : c.rows) {
                     if (row.hiddenFlag != 0)
                         continue;
-                    if (!haveStart) {
+                    // 0xFFFF stands for "not yet taken": a listed row whose address reads as
+                    // 0xFFFF leaves the start to the next listed row.
+                    if (startRegister == 0xFFFF)
                         startRegister = static_cast<std::uint16_t>(parseHexText(row.address) & 0xFFFF);
-                        haveStart = true;
-                    }
                     pollList << row.name << row.size;
                 }
                 slaveAddress = c.deviceAddress;

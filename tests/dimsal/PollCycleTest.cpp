@@ -537,6 +537,49 @@ TEST_F(PollCycle, FileGivesAddressLinkSettingsStartRegisterAndShownRows)
     EXPECT_EQ(dialog->paramPresent[22], 0);  // S, four-wire
 }
 
+// The start register: the address of the first listed row whose address has been taken, read as
+// hexadecimal up to the first other character and kept in 16 bits; 0xFFFF means none yet.
+struct StartRegisterCase {
+    const char* what;
+    const char* firstAddress;
+    std::uint8_t firstHidden;
+    const char* secondAddress;
+    std::uint16_t startRegister;
+};
+
+class StartRegister : public PollCycle, public ::testing::WithParamInterface<StartRegisterCase> {};
+
+TEST_P(StartRegister, ComesFromTheFirstListedRow)
+{
+    const StartRegisterCase& c = GetParam();
+    open();
+    RegisterMap map = defaultRegisterMap(*findDeviceModel(400));
+    map.registerRows[0].address = QString::fromUtf8(c.firstAddress);
+    map.rowHidden[0] = c.firstHidden;
+    map.registerRows[1].address = QString::fromUtf8(c.secondAddress);
+    const QString path = home.path() + "/start.dat";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(encodeConfigFile(makeConfigFileContents(400, map, 1, 0x15, 2, kFourWire)));
+    f.close();
+    prompter.choose(path);
+    dialog->loadConfigFile();
+    ASSERT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(dialog->startRegister, c.startRegister);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartRegister,
+    ::testing::Values(
+        StartRegisterCase{"first_listed_row_even_if_later_rows_are_lower", "0x0010", 0, "0x0002", 0x0010},
+        StartRegisterCase{"trailing_blank_of_an_edited_address", "0x0010 ", 0, "0x0002", 0x0010},
+        StartRegisterCase{"hidden_first_row_is_skipped", "0x0010", 1, "0x0004", 0x0004},
+        StartRegisterCase{"low_sixteen_bits_kept", "0x12345", 0, "0x0002", 0x2345},
+        StartRegisterCase{"reading_stops_at_a_non_digit", "0x00G1", 0, "0x0002", 0x0000},
+        // 0xFFFF is the mark of "no start yet": the next listed row gives it.
+        StartRegisterCase{"address_ffff_leaves_it_to_the_next_row", "0xFFFF", 0, "0x0020", 0x0020}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(PollCycle, FileWithEveryRowHiddenGivesAnEmptyPollList)
 {
     open();
