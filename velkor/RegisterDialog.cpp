@@ -222,7 +222,8 @@ void RegisterDialog::acceptEdit()
     if (direct)
         coefficientText_ = QString::asprintf("%.3f", v);
 
-    if (!accepted)
+    // The warning's message loop lets a reply refill or empty the list: look at the row again.
+    if (!accepted || s >= list->topLevelItemCount())
         return;
     const QString sizeText = QString::number(sizeBytes_);
     QTreeWidgetItem* item = list->topLevelItem(s);

@@ -266,6 +266,22 @@ TEST_F(RegisterDialogTest, CancelInTheWarningWritesNothing)
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 
+TEST_F(RegisterDialogTest, RowGoneWhileTheWarningIsShownWritesNothing)
+{
+    // The warning's own message loop lets the main window's reply deadline run; an identifier
+    // that names no model empties the list under the open box.
+    window(100, 2, 3);
+    RegisterDialog& d = editor();
+    setField(1035, "6000");
+    prompter.whileShown = [this] { owner->selectModel(0); };
+    d.acceptEdit();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].caption, "Предупреждение");
+    EXPECT_EQ(owner->registerList()->topLevelItemCount(), 0);
+    EXPECT_TRUE(owner->registerMap().registerRows.isEmpty());
+    EXPECT_TRUE(d.isVisible());
+}
+
 TEST_F(RegisterDialogTest, SizeThatIsNotAByteStopsOk)
 {
     window(100, 2, 3);
