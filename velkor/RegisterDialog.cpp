@@ -75,6 +75,12 @@ RegisterDialog::RegisterDialog(ConfigDialog& owner)
     connect(ui->cancelButton, &QPushButton::clicked, this, &RegisterDialog::reject);
     connect(ui->enterButton, &QPushButton::clicked, this, &RegisterDialog::normaliseFields);
     connect(ui->addressSpin, &SpinButton::aboutToStep, this, [this] { onAddressSpin(); });
+    // A step that writes the text the field already shows changes nothing, so the edit stays
+    // silent; the step still has to end in the hexadecimal form.
+    connect(ui->addressSpin, &SpinButton::stepped, this, [this] {
+        if (spinMoved_ == 1)
+            onAddressUpdate();
+    });
     connect(ui->addressEdit, &QLineEdit::textChanged, this, [this] {
         if (!exchange_.inExchange())
             onAddressUpdate();

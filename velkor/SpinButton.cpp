@@ -66,6 +66,7 @@ void SpinButton::step(int delta)
     pos_ = static_cast<int>(next);
     if (buddy_)
         buddy_->setText(QString::number(pos_));
+    emit stepped(pos_);
 }
 
 bool SpinButton::eventFilter(QObject* watched, QEvent* event)

@@ -28,6 +28,10 @@ public:
 signals:
     // Sent before the position moves; the handler may call setPosition.
     void aboutToStep(int delta);
+    // Sent after the new position has been written into the buddy. An edit reports every text
+    // written into it, but QLineEdit keeps quiet when the text is the one it already shows: a
+    // buddy's handler that must see every step listens here as well.
+    void stepped(int position);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -336,6 +336,21 @@ TEST_F(RegisterDialogTest, SpinsWrapAtBothEnds)
     EXPECT_EQ(field(1031), "255");
 }
 
+TEST_F(RegisterDialogTest, SpinStepOntoTheTypedTextStillShowsHex)
+{
+    // The field holds 0x0004; the user has typed 5, the very text the step up writes.
+    window(100, 2, 4);
+    RegisterDialog& d = editor();
+    setField(1029, "5");
+    findControlAs<SpinButton>(&d, 1030)->step(+1);
+    EXPECT_EQ(field(1029), "0x0005 ");
+    EXPECT_EQ(d.addressText(), "0x0005 ");
+    EXPECT_EQ(d.spinMoved(), 0);
+    // Typing afterwards is the user's own again.
+    setField(1029, "50");
+    EXPECT_EQ(field(1029), "50");
+}
+
 TEST_F(RegisterDialogTest, CellSizeZeroCountsAsOne)
 {
     // A fresh window: cell size 0. A 2-byte register at 0x0000 then covers 0x0000 and 0x0001.
