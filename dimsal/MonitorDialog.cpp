@@ -388,7 +388,10 @@ void MonitorDialog::sendPollRequest()
 
 void MonitorDialog::onPollTick()
 {
-    if (!running)
+    // A tick that fires inside the modal loop of this tick's own message box would find no
+    // request in flight (the next one goes out after the box) and stop polling as if the
+    // transducer were silent; it is skipped.
+    if (!running || inPollTick_)
         return;
     Bytes replyData;
     const Bytes received = port.isOpen() ? readReceived(port) : Bytes{};
@@ -403,8 +406,12 @@ void MonitorDialog::onPollTick()
                           PromptIcon::None);
         return;
     }
-    if (firstReplyPending && saveLog)
+    if (firstReplyPending && saveLog) {
+        // A log that cannot be created is reported here, and polling goes on without it.
+        inPollTick_ = true;
         openLog();
+        inPollTick_ = false;
+    }
     ++replyCount;
     decodeValues(replyData);
     computeDerived();

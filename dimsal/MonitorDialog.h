@@ -165,6 +165,7 @@ private:
 
     Prompter& prompter_;
     Clock& clock_;
+    bool inPollTick_ = false;  // onPollTick is showing a message box
     std::unique_ptr<Ui::MonitorDialog> ui_;
     std::unique_ptr<DataExchange> dx_;
     QIcon icon_;

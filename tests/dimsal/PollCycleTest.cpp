@@ -666,7 +666,17 @@ TEST_F(PollCycle, LogThatCannotBeCreatedIsReportedAndPollingGoesOn)
     blocker.close();
     control<QCheckBox>(1097)->click();
     dialog->startPolling();
+    // The poll timer keeps firing while the box is shown: such a tick must not stop polling
+    // for want of a reply to a request that has not been sent yet.
+    int ticksInsideTheBox = 0;
+    prompter.whileShown = [&] {
+        ++ticksInsideTheBox;
+        QThread::msleep(100);
+        dialog->onPollTick();
+    };
     tick();
+    prompter.whileShown = nullptr;
+    EXPECT_EQ(ticksInsideTheBox, 1);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_TRUE(prompter.boxes[0].text.startsWith(QStringLiteral("Не могу создать файл, ") + home.path()));
     EXPECT_EQ(prompter.boxes[0].caption, "Увы ошибка");
