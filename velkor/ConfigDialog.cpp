@@ -543,16 +543,19 @@ int ConfigDialog::selectModel(int identifier)
 
 void ConfigDialog::showRegisterMap()
 {
-    QTreeWidget* list = ui->registerList;
-    list->clear();
+    ui->registerList->clear();
     for (int i = 0; i < map_.registerRows.size(); ++i) {
         if (i < map_.rowHidden.size() && map_.rowHidden[i] != 0)
             continue;
-        const RegisterEntry& row = map_.registerRows[i];
-        auto* item = new QTreeWidgetItem(QStringList{row.name, row.address, row.size, row.coefficient});
-        list->addTopLevelItem(item);
-        item->setSelected(true);
+        appendListRow(map_.registerRows[i]);
     }
+}
+
+void ConfigDialog::appendListRow(const RegisterEntry& row)
+{
+    auto* item = new QTreeWidgetItem(QStringList{row.name, row.address, row.size, row.coefficient});
+    ui->registerList->addTopLevelItem(item);
+    item->setSelected(true);
 }
 
 int ConfigDialog::firstSelectedRow() const
@@ -639,7 +642,12 @@ void ConfigDialog::openConfigFile()
                 const ConfigFileContents& c = read.contents;
                 ui->registerList->clear();
                 map_ = registerMapFromFile(c);
-                showRegisterMap();
+                // All four bytes of a row's flag decide whether it is listed (the monitor reads
+                // them so too), while the map keeps only the low byte.
+                for (qsizetype i = 0; i < c.rows.size() && i < map_.registerRows.size(); ++i) {
+                    if (c.rows[i].hiddenFlag == 0)
+                        appendListRow(map_.registerRows[i]);
+                }
                 deviceId_ = static_cast<int>(c.deviceId);
                 deviceAddress_ = c.deviceAddress;
                 decodeLinkSettings(c.linkSettings);

@@ -121,6 +121,7 @@ private:
     bool lineSettingsChosen() const;
     void setProgress(int position);
     void copyListIntoRows();
+    void appendListRow(const RegisterEntry& row);
 
     std::unique_ptr<Ui::ConfigDialog> ui;
     Prompter& prompter_;

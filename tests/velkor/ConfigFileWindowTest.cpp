@@ -1,6 +1,7 @@
 // "Сохранить" and "Открыть" through the window: real files in a temporary folder, file dialogs
 // answered by the scripted prompter.
 #include "ConfigDialog.h"
+#include "ConfigFile.h"
 #include "ControlIds.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
@@ -266,6 +267,44 @@ TEST_F(ConfigFileWindowTest, IncompleteFileIsRefusedWhole)
         EXPECT_EQ(d->registerList()->topLevelItemCount(), 11) << cut.shows;
         EXPECT_EQ(d->deviceId(), 100) << cut.shows;
         EXPECT_EQ(d->configFileName(), "QZV_1XX.dat") << cut.shows;
+    }
+}
+
+TEST_F(ConfigFileWindowTest, AnyByteOfTheHiddenFlagKeepsARowOutOfTheList)
+{
+    struct FlagCase {
+        const char* shows;
+        std::uint32_t flag;
+        bool listed;
+        std::uint8_t kept;  // in rowHidden
+    };
+    const FlagCase cases[] = {{"flag 0 is listed", 0, true, 0},
+                              {"flag 1 is hidden", 1, false, 1},
+                              {"only the second byte set: hidden, low byte kept", 0x100, false, 0},
+                              {"only the top bit set: hidden, low byte kept", 0x80000000u, false, 0},
+                              {"low byte 0x7F", 0x7F, false, 0x7F}};
+    ConfigFileContents contents;
+    contents.deviceId = 100;
+    contents.linkSettings = 0x15;
+    contents.cellSize = 2;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString n = QString::number(i);
+        contents.rows.append({"Действующее значение напряжения фазы A (Ua)", "0x000" + n, "2", cases[i].flag, "1.000"});
+    }
+    writeFile(path("flags.dat"), encodeConfigFile(contents));
+
+    auto d = newWindow();
+    prompter.choose(path("flags.dat"));
+    d->openConfigFile();
+    ASSERT_TRUE(prompter.boxes.empty());
+    QStringList listedAddresses;
+    for (int row = 0; row < d->registerList()->topLevelItemCount(); ++row)
+        listedAddresses << d->registerList()->topLevelItem(row)->text(1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString address = "0x000" + QString::number(i);
+        EXPECT_EQ(listedAddresses.contains(address), cases[i].listed) << cases[i].shows;
+        EXPECT_EQ(d->registerMap().rowHidden[static_cast<qsizetype>(i)], cases[i].kept) << cases[i].shows;
+        EXPECT_EQ(d->registerMap().registerRows[static_cast<qsizetype>(i)].address, address) << cases[i].shows;
     }
 }
 
