@@ -230,6 +230,29 @@ TEST_F(ConfigDialogTest, EveryControlCarriesItsIdAndText)
     EXPECT_EQ(ports, (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "НЕТ"}));
 }
 
+// The controls that take the focus from the keyboard, in the order Tab visits them.
+QList<int> tabOrder(QWidget* window)
+{
+    QList<int> ids;
+    // The chain is a ring: start at the first control of the form, "OK" (id 1).
+    QWidget* first = findControl(window, 1);
+    for (QWidget* w = first; w;) {
+        if ((w->focusPolicy() & Qt::TabFocus) && controlId(w) != 0)
+            ids << controlId(w);
+        w = w->nextInFocusChain();
+        if (w == first)
+            break;
+    }
+    return ids;
+}
+
+TEST_F(ConfigDialogTest, TabOrderFollowsTheForm)
+{
+    open();
+    EXPECT_EQ(tabOrder(dialog.get()), (QList<int>{1, 2, 1006, 1009, 1012, 1014, 1015, 1017, 1019, 1021, 1023, 1028,
+                                                  1025, 1026, 1027, 1004, 1037, 1038}));
+}
+
 TEST_F(ConfigDialogTest, EnterDoesNothingEscapeCloses)
 {
     PtyPeer first;

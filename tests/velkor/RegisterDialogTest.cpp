@@ -7,6 +7,8 @@
 #include "SpinButton.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTest>
@@ -78,6 +80,57 @@ TEST_F(RegisterDialogTest, OpensWithTheSelectedRow)
     EXPECT_EQ(field(1035), "1.000");
     d.refreshCaption();
     EXPECT_EQ(d.windowTitle(), "Свойства: Частота (f)");
+}
+
+TEST_F(RegisterDialogTest, FormHasItsControlsTextsAndTabOrder)
+{
+    window(100, 2, 0);
+    RegisterDialog& d = editor();
+    struct Expect {
+        int id;
+        const char* text;
+        bool visible;
+    };
+    const Expect buttons[] = {{1, "OK", true}, {2, "Cancel", true}, {1032, "", false}};
+    for (const Expect& e : buttons) {
+        auto* button = findControlAs<QPushButton>(&d, e.id);
+        ASSERT_NE(button, nullptr) << e.id;
+        EXPECT_EQ(button->text(), QString::fromUtf8(e.text)) << e.id;
+        EXPECT_EQ(button->isVisibleTo(&d), e.visible) << e.id;
+    }
+    EXPECT_TRUE(findControlAs<QPushButton>(&d, 1032)->isDefault());
+    auto* nameLabel = findControlAs<QLabel>(&d, 1003);
+    ASSERT_NE(nameLabel, nullptr);
+    EXPECT_EQ(nameLabel->text(), "Имя регистра");
+    EXPECT_FALSE(nameLabel->isVisibleTo(&d));
+    auto* name = findControlAs<QLineEdit>(&d, 1004);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_FALSE(name->isVisibleTo(&d));
+    QStringList labels;
+    for (const QLabel* label : d.findChildren<QLabel*>())
+        if (label->isVisibleTo(&d))
+            labels << label->text();
+    EXPECT_EQ(labels, (QStringList{"Адрес", "Размер регистра, байт", "Нормирующий коэффициент"}));
+    const auto* addressSpin = findControlAs<SpinButton>(&d, 1030);
+    const auto* sizeSpin = findControlAs<SpinButton>(&d, 1033);
+    ASSERT_TRUE(addressSpin && sizeSpin);
+    EXPECT_EQ(addressSpin->buddy(), findControlAs<QLineEdit>(&d, 1029));
+    EXPECT_EQ(addressSpin->maximum(), 0xFFFF);
+    EXPECT_EQ(sizeSpin->buddy(), findControlAs<QLineEdit>(&d, 1031));
+    EXPECT_EQ(sizeSpin->maximum(), 255);
+
+    // The focus chain is a ring: walk it once from "OK".
+    QList<int> order;
+    QWidget* first = findControl(&d, 1);
+    for (QWidget* w = first; w;) {
+        if ((w->focusPolicy() & Qt::TabFocus) && controlId(w) != 0)
+            order << controlId(w);
+        w = w->nextInFocusChain();
+        if (w == first)
+            break;
+    }
+    EXPECT_EQ(order, (QList<int>{1, 2, 1004, 1029, 1031, 1032, 1035}));
 }
 
 TEST_F(RegisterDialogTest, WorkedExampleShiftsTheRowsBehind)
