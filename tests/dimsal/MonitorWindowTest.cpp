@@ -418,6 +418,29 @@ TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
     EXPECT_EQ(dialog->modbusPanel->pos(), place);
 }
 
+// The spin arrows beside the address work like the up-down control of a buddy edit: clicking them
+// leaves the focus in the address, so the panel's closing rule never sees the focus leave.
+TEST_F(MonitorWindow, ModbusPanelSpinArrowsKeepThePanelOpen)
+{
+    open();
+    dialog->activateWindow();
+    ASSERT_TRUE(becomesActive(dialog.get()));
+    QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
+    QPointer<ModbusPanel> modbus = dialog->modbusPanel;
+    ASSERT_TRUE(becomesActive(modbus.data()));
+    auto* address = findControlAs<QLineEdit>(modbus, 1091);
+    ASSERT_EQ(QApplication::focusWidget(), address);
+
+    auto* spin = findControlAs<QSpinBox>(modbus, 1093);
+    const QPoint upArrow(spin->width() / 2, spin->height() / 4);
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upArrow);
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upArrow);
+    ASSERT_TRUE(modbus && !modbus->isClosed());
+    EXPECT_EQ(dialog->modbusPanel, modbus);
+    EXPECT_EQ(QApplication::focusWidget(), address);
+    EXPECT_EQ(address->text(), "3");
+}
+
 TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
 {
     PtyPeer com2;
