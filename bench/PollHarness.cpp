@@ -316,6 +316,14 @@ int main(int argc, char** argv)
         }
     });
 
+    // The samples' storage is taken and touched before the run, so that the resident memory
+    // measured over a long run is the window's and not the harness's own growing vectors.
+    const std::size_t expectedTicks = static_cast<std::size_t>(opt.seconds) * 1000 / period + 64;
+    for (std::vector<double>* v : {&lateMs, &intervalMs, &cpuUs}) {
+        v->assign(expectedTicks, 0.0);
+        v->clear();
+    }
+
     QElapsedTimer elapsed;
     elapsed.start();
     const long long cpuBefore = bench::processCpuNanos();
