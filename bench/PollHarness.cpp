@@ -79,6 +79,10 @@ struct Options {
     //  rearm:   precise, and re-armed with the period after every good tick, so each reply gets
     //           a whole period after its request however late the tick that sent it was.
     enum class Timer { Window, Precise, Rearm } timer = Timer::Window;
+    // Fault injection: every stallEvery-th tick is held back stallMs before the handler runs, as
+    // when the desktop stalls the process (swapping, a busy compositor, a loaded machine).
+    int stallEvery = 0;
+    int stallMs = 0;
 };
 
 [[noreturn]] void usage(const char* why)
@@ -86,7 +90,7 @@ struct Options {
     std::fprintf(stderr,
                  "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
                  "--seconds N [--units code|physical] [--log on|off] [--period MS] [--sim PATH] [--progress S]\n"
-                 "       [--timer window|precise|rearm]\n",
+                 "       [--timer window|precise|rearm] [--stall MS/EVERY]\n",
                  why);
     std::exit(2);
 }
@@ -123,6 +127,9 @@ Options parseOptions(int argc, char** argv)
             o.timer = Options::Timer::Precise;
         else if (name == "--timer" && value == "rearm")
             o.timer = Options::Timer::Rearm;
+        else if (name == "--stall" && std::sscanf(value.c_str(), "%d/%d", &o.stallMs, &o.stallEvery) == 2
+                 && o.stallMs > 0 && o.stallEvery > 0)
+            ;  // MS/EVERY
         else
             usage(("bad option " + name + " " + value).c_str());
     }
@@ -280,6 +287,11 @@ int main(int argc, char** argv)
     const bool rearm = opt.timer == Options::Timer::Rearm;
     QObject::disconnect(&dialog.PollTimer, &QTimer::timeout, nullptr, nullptr);
     QObject::connect(&dialog.PollTimer, &QTimer::timeout, &dialog, [&] {
+        if (opt.stallEvery > 0 && (ticks + 1) % opt.stallEvery == 0) {
+            const long long until = bench::monotonicNanos() + opt.stallMs * 1000000LL;
+            while (bench::monotonicNanos() < until) {
+            }
+        }
         const long long now = bench::monotonicNanos();
         ++tickInCycle;
         // The schedule: start + k periods, or with re-arming one period after the last request.
