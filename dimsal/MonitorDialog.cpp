@@ -65,6 +65,8 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     connect(ui_->toggleUnits, &QPushButton::clicked, this, [this] { toggleUnits(); });
     connect(ui_->checkRecordTime, &QCheckBox::clicked, this, [this] { onRecordTimedClicked(); });
     connect(ui_->buttonDefault, &QPushButton::clicked, this, [this] { onDefaultButton(); });
+    // Each reply is judged at the next tick, so a tick must never come early.
+    PollTimer.setTimerType(Qt::PreciseTimer);
     connect(&PollTimer, &QTimer::timeout, this, [this] { onPollTick(); });
     connect(&DurationTimer, &QTimer::timeout, this, [this] { onDurationTick(); });
 
@@ -362,7 +364,7 @@ void MonitorDialog::startPolling()
     firstReplyPending = 1;
     sendPollRequest();
     if (running)
-        PollTimer.start(static_cast<int>(std::min<unsigned>(pollPeriod, 0x7FFFFFFF)));
+        armPollTimer();
     replyCount = 0;
     requestCount = 0;
     dx_->load();
@@ -421,8 +423,16 @@ void MonitorDialog::onPollTick()
     dx_->load();
     firstReplyPending = 0;
     sendPollRequest();
+    // Counted from this request, not from the schedule: after a late tick the transducer still
+    // gets a whole period to answer (a timer that catches up would judge its reply too early).
+    armPollTimer();
     ++requestCount;
     dx_->load();
+}
+
+void MonitorDialog::armPollTimer()
+{
+    PollTimer.start(static_cast<int>(std::min<unsigned>(pollPeriod, 0x7FFFFFFF)));
 }
 
 void MonitorDialog::onDurationTick()

@@ -157,6 +157,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void armPollTimer();
     void bindControls();
     void setIdleControls();
     void setPollingControls();

@@ -356,8 +356,14 @@ TEST_F(ScriptedPeer, GoodRepliesAreCountedAndAnswerTheNextRequest)
     Bytes body{0x01, 0x04, 52, 0x13, 0x88, 0x00, 0x0A};
     body.resize(3 + 52, 0);
     peer.send(FrameCodec::AsciiFrame(body));
+    // A late tick: the timer is not running when it is handled, and the tick must arm it again
+    // from its own request so the next reply gets a whole period.
+    dialog->PollTimer.stop();
     tick();
     ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialog->PollTimer.isActive());
+    EXPECT_EQ(dialog->PollTimer.interval(), static_cast<int>(dialog->pollPeriod));
+    EXPECT_EQ(dialog->PollTimer.timerType(), Qt::PreciseTimer);
     EXPECT_EQ(dialog->replyCount, 1u);
     EXPECT_EQ(dialog->requestCount, 1u);
     EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
