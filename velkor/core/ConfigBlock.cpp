@@ -3,7 +3,6 @@
 #include "DeviceModel.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -11,17 +10,6 @@ namespace {
 // Baud codes 2..10 in order; the other codes name no rate.
 constexpr std::array<long, 9> kBaudRates{1200, 2400, 4800, 9600, 14400, 19200, 28800, 57600, 115200};
 constexpr int kFirstBaudCode = 2;
-
-// "%.Nf" independent of the user's locale (the point is always a point). Rounds the exact binary
-// value to nearest, ties to even, as the C library's printf does.
-QString formatFixed(double value, int decimals)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buffer, result.ptr - buffer);
-}
 
 void appendRowBytes(QByteArray& block, const RegisterMap& map)
 {

@@ -4,22 +4,11 @@
 #include "DeviceModel.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
 // The row count is one byte: a configuration has at most this many rows.
 constexpr qsizetype kMaxRows = 255;
-
-// "%.Nf" independent of the user's locale; ties to even on the exact binary value, like printf.
-QString formatFixed(double value, int decimals)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buffer, result.ptr - buffer);
-}
 
 QString rowField(qsizetype row, const char* field)
 {

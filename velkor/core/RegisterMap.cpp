@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <charconv>
+
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -126,4 +128,13 @@ double parseRealText(const QString& text)
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const QByteArray bytes = text.toUtf8();
     return strtod_l(bytes.constData(), nullptr, cLocale);
+}
+
+QString formatFixed(double value, int decimals)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }

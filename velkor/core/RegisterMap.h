@@ -34,5 +34,8 @@ QString formatAddress(unsigned address, bool trailingBlank = false);
 unsigned parseHexText(const QString& text);
 // Optional sign, then decimal digits up to the first non-digit; 0 when none.
 long parseDecimalText(const QString& text);
+// "%.Nf" independent of the user's locale (the point is always a point); rounds the exact binary
+// value to nearest, ties to even, as printf does. Empty for a value that has no such text.
+QString formatFixed(double value, int decimals);
 // A decimal real as C's atof reads it (leading blanks, sign, digits, point, exponent); 0.0 when none.
 double parseRealText(const QString& text);
