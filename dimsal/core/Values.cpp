@@ -170,17 +170,31 @@ void MonitorValues::resetValues()
 void MonitorValues::decodeValues(const QStringList& pollList, std::span<const std::uint8_t> replyData)
 {
     std::uint8_t position = 2;  // after slave address and function code
-    for (qsizetype i = 0; i + 1 < pollList.size(); i += 2) {
-        const auto size = static_cast<std::uint8_t>(parseDecimalText(pollList[i + 1]));
-        if (const auto j = matchShortName(pollList[i])) {
-            const std::uint32_t value = readBigEndian(size, position, replyData);
-            if (*j < codeCount)
-                rawCodes[static_cast<std::size_t>(*j)] = static_cast<std::int16_t>(value & 0xFFFF);
-            else if (*j == frequencyIndex)
+    for (const RowPlan& row : rowPlan(pollList)) {
+        if (row.parameter >= 0) {
+            const std::uint32_t value = readBigEndian(row.size, position, replyData);
+            if (row.parameter < codeCount)
+                rawCodes[static_cast<std::size_t>(row.parameter)] = static_cast<std::int16_t>(value & 0xFFFF);
+            else if (row.parameter == frequencyIndex)
                 frequencyCode = static_cast<std::int32_t>(value);
         }
-        position = static_cast<std::uint8_t>(position + size);
+        position = static_cast<std::uint8_t>(position + row.size);
     }
+}
+
+const std::vector<MonitorValues::RowPlan>& MonitorValues::rowPlan(const QStringList& pollList)
+{
+    // Equal lists that share their data compare at once, so an unchanged poll list costs nothing.
+    if (pollList == plannedList_)
+        return rowPlan_;
+    plannedList_ = pollList;
+    rowPlan_.clear();
+    for (qsizetype i = 0; i + 1 < pollList.size(); i += 2) {
+        const auto size = static_cast<std::uint8_t>(parseDecimalText(pollList[i + 1]));
+        const auto j = matchShortName(pollList[i]);
+        rowPlan_.push_back({j ? *j : -1, size});
+    }
+    return rowPlan_;
 }
 
 void MonitorValues::computeDerived(double kCurrent)

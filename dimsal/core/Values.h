@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Conversion of reply data into the values the monitor shows and logs. A register code of 5000
 // is the nominal value; the configuration file's coefficients are not used here.
@@ -111,6 +112,17 @@ struct MonitorValues {
     // physical display "%.3f" of the code times its factor rounded to 0.001, the frequency by its
     // rule, and the sequence currents rounded to 0.001 (the rounded values are kept).
     void formatTexts(bool physicalUnits, const ConversionFactors& factors);
+
+private:
+    // Which parameter (-1 none) and how many bytes each poll-list row is. Matching the names is
+    // most of a tick's decoding, and the poll list changes only when a file is loaded.
+    struct RowPlan {
+        int parameter;
+        std::uint8_t size;
+    };
+    const std::vector<RowPlan>& rowPlan(const QStringList& pollList);
+    QStringList plannedList_;
+    std::vector<RowPlan> rowPlan_;
 };
 
 // The caption of toggle 1114 and of the seven group boxes in either display.

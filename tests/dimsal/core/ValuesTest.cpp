@@ -375,3 +375,23 @@ TEST(Values, Captions)
 }
 
 } // namespace
+
+TEST(Values, ANewPollListIsDecodedByItsOwnRows)
+{
+    // The same values object across a file load: the second list's rows, not the first's.
+    MonitorValues values;
+    values.decodeValues({QStringLiteral("Действующее значение напряжения фазы A (Ua)"), QStringLiteral("2")},
+                        replyWithWords({111}));
+    EXPECT_EQ(values.rawCodes[0], 111);
+
+    QStringList swapped{QStringLiteral("Действующее значение силы тока фазы A (Ia)"), QStringLiteral("2"),
+                        QStringLiteral("Действующее значение напряжения фазы A (Ua)"), QStringLiteral("2")};
+    values.decodeValues(swapped, replyWithWords({222, 333}));
+    EXPECT_EQ(values.rawCodes[4], 222);
+    EXPECT_EQ(values.rawCodes[0], 333);
+
+    swapped[1] = QStringLiteral("4");  // same names, a changed size moves the next row
+    values.decodeValues(swapped, replyWithWords({0, 444, 555}));
+    EXPECT_EQ(values.rawCodes[4], 444);  // the low 16 bits of the 4-byte Ia register
+    EXPECT_EQ(values.rawCodes[0], 555);
+}
