@@ -10,6 +10,7 @@
 #include "MonitorDialog.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
+#include "TestApp.h"
 #include "SettingsPanels.h"
 
 #include <gtest/gtest.h>
@@ -34,21 +35,11 @@
 #include <cstdlib>
 #include <ostream>
 
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 void ensureApp()
 {
-    static int argc = 1;
-    static char name[] = "dimsal_window_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    testApp();
 }
 
 QString writeConfig(const QString& dir, int model, std::uint8_t link, std::uint8_t network,

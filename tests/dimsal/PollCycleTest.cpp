@@ -11,6 +11,7 @@
 #include "MonitorDialog.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
+#include "TestApp.h"
 #include "SettingsPanels.h"
 #include "TextCodec.h"
 
@@ -28,21 +29,11 @@
 #include <cstdlib>
 #include <ostream>
 
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 void ensureApp()
 {
-    static int argc = 1;
-    static char name[] = "dimsal_poll_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    testApp();
 }
 
 const QDateTime kStart(QDate(2026, 3, 14), QTime(10, 20, 30, 456));

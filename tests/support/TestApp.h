@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+
+#include <ostream>
 
 // The one QApplication of a widget test program, made on first use (offscreen under ctest).
 inline QApplication& testApp()
@@ -10,4 +13,10 @@ inline QApplication& testApp()
     static char* argv[] = {name, nullptr};
     static QApplication* app = qApp ? qobject_cast<QApplication*>(qApp) : new QApplication(argc, argv);
     return *app;
+}
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
 }
