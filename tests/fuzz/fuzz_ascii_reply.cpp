@@ -1,5 +1,6 @@
 // Whatever the line holds at a poll tick reaches the ASCII reply parser: it must stay within the
 // received bytes, and its verdict and reply data must agree with each other.
+#include "DecodeGoodReply.h"
 #include "ModbusMaster.h"
 #include "Values.h"
 
@@ -18,14 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Address and function, then at most one byte per digit pair before the LRC.
         if (replyData.size() < 2 || replyData.size() > 2 + (size - 11) / 2 || replyData[1] >= 0x80)
             std::abort();
-        // The poll cycle hands a good reply to the decoder; it must not read past it either.
-        QStringList pollList;
-        for (std::size_t k = 0; k < 40; ++k)
-            pollList << shortNames[k % parameterCount] + QStringLiteral(")") << QString::number(k % 6);
-        MonitorValues values;
-        values.decodeValues(pollList, replyData);
-        values.computeDerived(0.001);
-        values.formatTexts(true, ConversionFactors{});
+        decodeGoodReply(replyData);
     } else if (status >= replyExceptionBase) {
         if (replyData.size() != 4 || replyData[1] < 0x80 || replyData[2] != 0 || replyData[3] != 0)
             std::abort();
