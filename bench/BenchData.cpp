@@ -4,6 +4,7 @@
 #include "ConfigFile.h"
 #include "DeviceModel.h"
 #include "FrameCodec.h"
+#include "TextRules.h"
 
 #include <stdexcept>
 
@@ -39,8 +40,7 @@ int replyDataBytes(const RegisterMap& map)
 
 QByteArray configFileBytes(int modelId, std::uint8_t linkSettings)
 {
-    return encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(modelId), modelMap(modelId), 1,
-                                                   linkSettings, 2, kFourWire));
+    return encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(modelId), modelMap(modelId), {1, linkSettings, 2, NetworkMode::FourWire}));
 }
 
 Bytes replyPdu(int dataBytes)
@@ -54,12 +54,12 @@ Bytes replyPdu(int dataBytes)
 
 Bytes asciiReply(int dataBytes)
 {
-    return FrameCodec::AsciiFrame(replyPdu(dataBytes));
+    return FrameCodec::asciiFrame(replyPdu(dataBytes));
 }
 
 Bytes rtuReply(int dataBytes)
 {
-    return FrameCodec::RtuFrame(replyPdu(dataBytes));
+    return FrameCodec::rtuFrame(replyPdu(dataBytes));
 }
 
 int requestCharacters(bool rtu)

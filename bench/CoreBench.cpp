@@ -27,7 +27,7 @@ void BM_Lrc(benchmark::State& state)
 {
     const Bytes bytes = patternBytes(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FrameCodec::Lrc(bytes));
+        benchmark::DoNotOptimize(FrameCodec::lrc(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Lrc)->Arg(6)->Arg(94)->Arg(4096);
@@ -36,7 +36,7 @@ void BM_Crc16(benchmark::State& state)
 {
     const Bytes bytes = patternBytes(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FrameCodec::Crc16(bytes));
+        benchmark::DoNotOptimize(FrameCodec::crc16(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Crc16)->Arg(6)->Arg(92)->Arg(4096);
@@ -116,7 +116,7 @@ void BM_LogRow(benchmark::State& state)
     values.decodeValues(pollList, replyData);
     values.computeDerived(factors.kCurrent);
     values.formatTexts(physical, factors);
-    const ParamPresent present = computeParamPresent(pollList, 0x10);
+    const ParamPresent present = computeParamPresent(pollList, NetworkMode::FourWire);
     const QDateTime local = QDateTime::currentDateTime();
     const QDateTime utc = local.toUTC();
     for (auto _ : state) {
@@ -134,9 +134,9 @@ void BM_BuildConfigBlock46(benchmark::State& state)
     const RegisterMap map = bench::modelMap(401);
     ConfigImage image;
     image.deviceId = 401;
-    image.deviceAddress = 1;
-    image.linkSettings = 0x15;
-    image.cellSize = 2;
+    image.settings.address = 1;
+    image.settings.linkSettings = 0x15;
+    image.settings.cellSize = 2;
     for (auto _ : state) {
         const QByteArray block = buildConfigBlock(image, map);
         benchmark::DoNotOptimize(block.constData());
@@ -150,9 +150,9 @@ void BM_DecodeDeviceBlock46(benchmark::State& state)
     const RegisterMap map = bench::modelMap(401);
     ConfigImage image;
     image.deviceId = 401;
-    image.deviceAddress = 1;
-    image.linkSettings = 0x15;
-    image.cellSize = 2;
+    image.settings.address = 1;
+    image.settings.linkSettings = 0x15;
+    image.settings.cellSize = 2;
     const QByteArray block = buildDeviceBlock(image, map);
     const int rows = static_cast<int>(map.registerRows.size());
     for (auto _ : state) {
@@ -166,7 +166,7 @@ BENCHMARK(BM_DecodeDeviceBlock46);
 void BM_EncodeConfigFile46(benchmark::State& state)
 {
     const RegisterMap map = bench::modelMap(401);
-    const ConfigFileContents contents = makeConfigFileContents(401, map, 1, 0x15, 2, kFourWire);
+    const ConfigFileContents contents = makeConfigFileContents(401, map, {1, 0x15, 2, NetworkMode::FourWire});
     for (auto _ : state) {
         const QByteArray bytes = encodeConfigFile(contents);
         benchmark::DoNotOptimize(bytes.constData());

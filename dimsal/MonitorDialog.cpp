@@ -12,6 +12,7 @@
 #include "Prompter.h"
 #include "SettingsPanels.h"
 #include "TextCodec.h"
+#include "TextRules.h"
 
 #include "ui_MonitorDialog.h"
 
@@ -88,13 +89,13 @@ MonitorDialog::~MonitorDialog()
 void MonitorDialog::bindControls()
 {
     auto box = [this](int id) { return findControlAs<QLineEdit>(this, id); };
-    auto value = [&](int j) { dx_->bindText(box(parameterControls[j].valueBox), &values.valueTexts[j]); };
+    auto value = [&](int j) { dx_->bindText(box(kParameterControls[j].valueBox), &values.valueTexts[j]); };
     // The exchange order of the window's template.
     for (int j : {4, 5, 6, 11, 12, 13, 15, 16, 17, 19, 20, 21, 7, 3, 22, 0, 1, 2, 18, 8, 9, 10, 14})
         value(j);
     dx_->bindUnsigned(box(1052), &replyCount);
     dx_->bindUnsigned(box(1051), &requestCount);
-    value(frequencyIndex);
+    value(kFrequencyIndex);
     for (int j : {23, 24, 25})
         value(j);
     dx_->bindText(box(1080), &values.spareTexts[1]);
@@ -118,7 +119,7 @@ void MonitorDialog::bindControls()
 
 bool MonitorDialog::tryOpen(const QString& name)
 {
-    const bool ok = port.Open(name.toStdString());
+    const bool ok = port.open(name.toStdString());
     lastOpenError[name] = ok ? 0 : port.lastOpenError();
     return ok;
 }
@@ -131,11 +132,11 @@ void MonitorDialog::OnInitDialog()
     closeLog();
     running = 0;
     pollPeriod = 500;
-    physicalUnits = 0;
+    physicalUnits = false;
     recordTime = QStringLiteral("00 : 00 : 15");
     remainingTime = QStringLiteral("00 : 00 : 00");
     factors = ConversionFactors{};
-    saveLog = 0;
+    saveLog = false;
     resetValues();
     refreshDisplay();
     firstReplyPending = 1;
@@ -149,7 +150,7 @@ void MonitorDialog::OnInitDialog()
             break;
         }
     }
-    port.Configure("9600,N,7,2");
+    port.configure(LineSettings{9600, Parity::None, 7, StopBits::Two});
     rtuMode = 0;
     applyLinkSettings(0x15);
     slaveAddress = 1;
@@ -167,7 +168,7 @@ void MonitorDialog::applyLinkSettings(std::uint8_t settings)
     linkTexts.parity = LinkSettings::parityText(settings);
     rtuMode = LinkSettings::isRtu(settings) ? 1 : 0;
     linkTexts.dataBits = rtuMode ? QStringLiteral("8") : QStringLiteral("7");
-    port.Configure(linkTexts.settingsText().toStdString());
+    configurePort();
 }
 
 void MonitorDialog::showPanel(SettingsPanel* panel, int resourceId, int x, int y)
@@ -382,8 +383,8 @@ void MonitorDialog::stopPolling()
 void MonitorDialog::sendPollRequest()
 {
     const std::uint8_t data[2] = {0x00, static_cast<std::uint8_t>((pollList.size() / 2) % 256)};
-    const Bytes frame = rtuMode ? buildRtuRequest(slaveAddress, readInputRegisters, startRegister, data)
-                                : buildAsciiRequest(slaveAddress, readInputRegisters, startRegister, data);
+    const Bytes frame = rtuMode ? buildRtuRequest(slaveAddress, kReadInputRegisters, startRegister, data)
+                                : buildAsciiRequest(slaveAddress, kReadInputRegisters, startRegister, data);
     if (port.isOpen())
         writeFrame(port, frame);
 }
@@ -474,7 +475,7 @@ void MonitorDialog::computeDerived()
 
 void MonitorDialog::refreshDisplay()
 {
-    values.formatTexts(physicalUnits != 0, factors);
+    values.formatTexts(physicalUnits, factors);
 }
 
 void MonitorDialog::resetValues()
@@ -485,8 +486,8 @@ void MonitorDialog::resetValues()
 void MonitorDialog::toggleUnits()
 {
     dx_->save();
-    ui_->toggleUnits->setText(unitsToggleCaption(physicalUnits != 0));
-    for (const GroupCaption& g : groupCaptions) {
+    ui_->toggleUnits->setText(unitsToggleCaption(physicalUnits));
+    for (const GroupCaption& g : kGroupCaptions) {
         if (auto* group = findControlAs<QGroupBox>(this, g.controlId))
             group->setTitle(QString::fromUtf8(physicalUnits ? g.physicalCaption : g.codeCaption));
     }
@@ -496,8 +497,8 @@ void MonitorDialog::toggleUnits()
 
 void MonitorDialog::valueBoxColour()
 {
-    for (int j = 0; j < valueBoxCount; ++j) {
-        auto* box = findControlAs<QLineEdit>(this, parameterControls[j].valueBox);
+    for (int j = 0; j < kValueBoxCount; ++j) {
+        auto* box = findControlAs<QLineEdit>(this, kParameterControls[j].valueBox);
         if (!box)
             continue;
         if (paramPresent[j]) {
@@ -557,9 +558,9 @@ void MonitorDialog::loadConfigFile()
                         startRegister = static_cast<std::uint16_t>(parseHexText(row.address) & 0xFFFF);
                     pollList << row.name << row.size;
                 }
-                slaveAddress = c.deviceAddress;
-                applyLinkSettings(c.linkSettings);
-                networkMode = c.networkMode;
+                slaveAddress = c.settings.address;
+                applyLinkSettings(c.settings.linkSettings);
+                networkMode = c.settings.networkMode;
             }
         }
     }
@@ -602,7 +603,7 @@ void MonitorDialog::writeLogRow()
     if (!logFile)
         return;
     logFile->write(toCp1251(logRow(clock_.localNow(), clock_.utcNow(), paramPresent, values.valueTexts,
-                                   physicalUnits != 0)));
+                                   physicalUnits)));
     // Each row reaches the disk as it is written: a crash loses at most the row in hand.
     logFile->flush();
 }
@@ -623,21 +624,21 @@ void MonitorDialog::changePort(const QString& newName)
     const QString old = openPortName;
     if (newName != old && newName != kNoPort) {
         if (old != kNoPort)
-            port.Close();
+            port.close();
         if (tryOpen(newName)) {
             openPortName = newName;
-            port.Configure(linkTexts.settingsText().toStdString());
+            configurePort();
         } else {
             // Silent fallback: the port that was in use is taken again.
             portName = old;
             if (old != kNoPort) {
                 tryOpen(old);
-                port.Configure(linkTexts.settingsText().toStdString());
+                configurePort();
             }
         }
     } else if (newName == kNoPort) {
         if (old != kNoPort)
-            port.Close();
+            port.close();
         openPortName = kNoPort;
     }
     updatePortToolTips();
@@ -651,7 +652,7 @@ void MonitorDialog::changeLineSetting(LineSetting which, const QString& text)
         case LineSetting::StopBits: linkTexts.stopBits = text; break;
         case LineSetting::Baud: linkTexts.baud = text; break;
         }
-        port.Configure(linkTexts.settingsText().toStdString());
+        configurePort();
     }
     if (which == LineSetting::Baud)
         updateMinPollPeriod();
@@ -669,6 +670,12 @@ void MonitorDialog::setNominalCurrent(double amperes)
     resetValues();
     factors.setNominalCurrent(amperes);
     refreshDisplay();
+}
+
+void MonitorDialog::configurePort()
+{
+    if (const auto settings = parseSettingsText(linkTexts.settingsText().toStdString()))
+        port.configure(*settings);
 }
 
 QString MonitorDialog::portToolTip(const QString& name) const

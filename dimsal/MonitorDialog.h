@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "DataExchange.h"
+#include "DeviceSettings.h"
 #include "SerialPort.h"
 #include "Values.h"
 
@@ -98,6 +99,8 @@ public:
     void setNominalVoltage(double volts);
     void setNominalCurrent(double amperes);
     void forgetPanel(SettingsPanel* panel);
+    // The line as linkTexts now describe it.
+    void configurePort();
     // The device behind a port name, and why its last open failed, for tooltips.
     QString portToolTip(const QString& portName) const;
 
@@ -116,17 +119,17 @@ public:
     QStringList pollList;  // name, size, name, size, ... of the shown rows
     std::uint16_t startRegister = 0xFFFF;
     // Before any file is read the window shows four-wire values (the S box black).
-    std::uint8_t networkMode = 0x10;
+    NetworkMode networkMode = NetworkMode::FourWire;
 
     ParamPresent paramPresent = allParamsPresent();
     MonitorValues values;
     ConversionFactors factors;
-    int physicalUnits = 0;
+    bool physicalUnits = false;
 
     int running = 0;
     unsigned pollPeriod = 500;
     unsigned minPollPeriod = 0;
-    int recordTimed = 0;
+    bool recordTimed = false;
     QString recordTime = QStringLiteral("00 : 00 : 15");
     QString remainingTime = QStringLiteral("00 : 00 : 00");
     QDateTime recordStart;
@@ -135,7 +138,7 @@ public:
     unsigned replyCount = 0;
     unsigned requestCount = 0;
 
-    int saveLog = 0;
+    bool saveLog = false;
     QString logFileName;
     std::unique_ptr<QFile> logFile;
 

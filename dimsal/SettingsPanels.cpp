@@ -4,6 +4,7 @@
 #include "DataExchange.h"
 #include "MonitorDialog.h"
 #include "RegisterMap.h"
+#include "TextRules.h"
 
 #include "ui_FilePanel.h"
 #include "ui_ModbusPanel.h"
@@ -274,7 +275,7 @@ void ModbusPanel::onModeClicked(int mode)
     dx_->save();  // a refused address does not stop the mode change
     panelMode = mode;
     owner_.linkTexts.dataBits = mode ? QStringLiteral("8") : QStringLiteral("7");
-    owner_.port.Configure(owner_.linkTexts.settingsText().toStdString());
+    owner_.configurePort();
     owner_.rtuMode = panelMode;
     ui_->editAddress->setFocus();
     owner_.updateMinPollPeriod();

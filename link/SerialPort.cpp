@@ -1,7 +1,6 @@
 #include "SerialPort.h"
 
 #include "ComPorts.h"
-#include "LineSettings.h"
 
 // The kernel's termios2 (BOTHER rates, CMSPAR); <termios.h> would clash with it.
 #include <asm/termbits.h>
@@ -26,14 +25,14 @@ SerialPort::SerialPort(bool writeStateBack) : writeStateBack_(writeStateBack) {}
 
 SerialPort::~SerialPort()
 {
-    Close();
+    close();
 }
 
-bool SerialPort::Open(const std::string& portName)
+bool SerialPort::open(const std::string& portName)
 {
     // A descriptor still open here would leak and keep its device locked for the rest of the
     // program; the callers close first, this only guards against a slip.
-    Close();
+    close();
 
     const std::string path = portName.rfind('/', 0) == 0 ? portName : ComPorts::devicePath(portName);
     // "НЕТ", an unmapped COMn or any other bare name never reaches open(): it would be taken
@@ -67,7 +66,7 @@ bool SerialPort::Open(const std::string& portName)
         return refuse(errno);
 
     // Raw at once: a line left in the tty defaults echoes and rewrites bytes, so even a port
-    // whose Configure the driver refuses must carry binary frames unchanged.
+    // whose settings the driver refuses must carry binary frames unchanged.
     makeRaw(state);
     setState(fd, state);
 
@@ -77,13 +76,9 @@ bool SerialPort::Open(const std::string& portName)
     return true;
 }
 
-bool SerialPort::Configure(const std::string& settingsText)
+bool SerialPort::configure(const LineSettings& settings)
 {
     if (fd_ < 0)
-        return false;
-    // A text the programs never send is refused before the line is touched at all.
-    const auto settings = parseSettingsText(settingsText);
-    if (!settings)
         return false;
     termios2 state{};
     if (!getState(fd_, state))
@@ -91,7 +86,7 @@ bool SerialPort::Configure(const std::string& settingsText)
     if (writeStateBack_)
         setState(fd_, state);
 
-    applyLineSettings(*settings, state);
+    applyLineSettings(settings, state);
     if (!setState(fd_, state))
         return false;
 
@@ -103,15 +98,16 @@ bool SerialPort::Configure(const std::string& settingsText)
     return true;
 }
 
-void SerialPort::Write(const std::uint8_t* bytes, std::size_t count)
+void SerialPort::write(std::span<const std::uint8_t> bytes)
 {
-    if (fd_ < 0 || !bytes || count == 0)
+    if (fd_ < 0 || bytes.empty())
         return;
+    const std::size_t count = bytes.size();
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, bytes + done, count - done);
+        const ssize_t n = ::write(fd_, bytes.data() + done, count - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -134,30 +130,32 @@ void SerialPort::Write(const std::uint8_t* bytes, std::size_t count)
     }
 }
 
-std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t capacity)
+Bytes SerialPort::readAvailable(std::size_t maxBytes)
 {
-    if (fd_ < 0 || !buffer || capacity == 0)
-        return 0;
+    if (fd_ < 0 || maxBytes == 0)
+        return {};
     int queued = 0;
     if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued <= 0)
-        return 0;
-    // Only what is queued, at most the capacity: the rest stays queued for the next read.
-    const std::size_t want = std::min(static_cast<std::size_t>(queued), capacity);
+        return {};
+    // Only what is queued, at most maxBytes: the rest stays queued for the next read.
+    Bytes buffer(std::min(static_cast<std::size_t>(queued), maxBytes));
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, want);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
         if (errno != EINTR)
-            return 0;
+            return {};
     }
 }
 
-void SerialPort::Close()
+void SerialPort::close()
 {
     if (fd_ < 0)
         return;
     // The exclusive flag belongs to the tty, not to this descriptor: if another descriptor
-    // keeps the tty alive, the flag would outlive us and lock our own next Open out.
+    // keeps the tty alive, the flag would outlive us and lock our own next open out.
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;

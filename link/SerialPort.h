@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Bytes.h"
+#include "LineSettings.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
-// The one gateway to the RS-485 line: open by name, configure from a settings text, write,
+// The one gateway to the RS-485 line: open by name, configure from parsed settings, write,
 // read only what is already queued, close. Never paces an exchange: callers send, let a timer
 // run, and collect the reply on a later tick.
 class SerialPort {
@@ -19,17 +23,18 @@ public:
     // "COM1".."COM8" are resolved to a device file (see ComPorts.h); a name starting with '/'
     // is taken as a device path. Opens exclusively, non-blocking, in raw mode. Does not close
     // a port opened earlier.
-    bool Open(const std::string& portName);
-    // Settings text "baud,parity,data,stop", blanks ignored (e.g. "9600,N,7,2", "9600,НЕТ,7,2").
-    bool Configure(const std::string& settingsText);
+    bool open(const std::string& portName);
+    // Speed, data bits, parity and stop bits, then DTR off and RTS on. false when no port is open
+    // or the driver refuses the settings (a pty refuses 7 data bits).
+    bool configure(const LineSettings& settings);
     // Sends all bytes, waiting at most 1000 ms for the line to take them. Outcome not reported.
-    void Write(const std::uint8_t* bytes, std::size_t count);
-    // Takes at most `capacity` of the bytes already queued; never waits. 0 on nothing or error.
-    std::size_t Read(std::uint8_t* buffer, std::size_t capacity);
-    void Close();
+    void write(std::span<const std::uint8_t> bytes);
+    // Takes at most `maxBytes` of the bytes already queued; never waits. Empty on nothing or error.
+    Bytes readAvailable(std::size_t maxBytes);
+    void close();
 
     bool isOpen() const { return fd_ >= 0; }
-    // errno of the last failed Open (0 after a successful one): the port help explains it.
+    // errno of the last failed open (0 after a successful one): the port help explains it.
     int lastOpenError() const { return lastOpenError_; }
     // The device file behind the open port, empty when none.
     const std::string& devicePath() const { return devicePath_; }

@@ -134,14 +134,14 @@ void DataExchange::bindRadioGroup(std::vector<QAbstractButton*> buttons, int* fi
                          }});
 }
 
-void DataExchange::bindCheck(QAbstractButton* box, int* field)
+void DataExchange::bindCheck(QAbstractButton* box, bool* field)
 {
     bindings_.push_back({{box},
                          [box, field] {
-                             *field = box->isChecked() ? 1 : 0;
+                             *field = box->isChecked();
                              return true;
                          },
-                         [box, field] { setCheckedIfDifferent(box, *field != 0); }});
+                         [box, field] { setCheckedIfDifferent(box, *field); }});
 }
 
 void DataExchange::bindComboText(QComboBox* combo, QString* field)

@@ -34,8 +34,8 @@ public:
     void bindText(QLineEdit* edit, QString* field);
     // Radio group: index of the checked button, -1 when none is checked.
     void bindRadioGroup(std::vector<QAbstractButton*> buttons, int* field);
-    // Check box: 1 checked, 0 not.
-    void bindCheck(QAbstractButton* box, int* field);
+    // Check box (or checkable button): checked or not.
+    void bindCheck(QAbstractButton* box, bool* field);
     // Combo box: the text of the selected item ("" when none); load selects the item with that text.
     void bindComboText(QComboBox* combo, QString* field);
     // Anything else: a save and a load function of the caller's.

@@ -242,7 +242,7 @@ void FrameAssembler::emitAscii(std::size_t length, std::vector<Request>& out)
     if (!decodeHexDigits(digits, raw) || raw.size() < 3)
         return;
     r.pdu.assign(raw.begin(), raw.end() - 1);
-    r.checksumOk = FrameCodec::Lrc(r.pdu) == raw.back();
+    r.checksumOk = FrameCodec::lrc(r.pdu) == raw.back();
     out.push_back(std::move(r));
 }
 
@@ -286,20 +286,20 @@ Bytes encodeFrame(Framing framing, std::span<const std::uint8_t> pdu, const Repl
         frame.push_back(kStrayByte);
     if (framing == Framing::Rtu) {
         frame.insert(frame.end(), pdu.begin(), pdu.end());
-        std::uint16_t crc = FrameCodec::Crc16(pdu);
+        std::uint16_t crc = FrameCodec::crc16(pdu);
         if (faults.badChecksum)
             crc = static_cast<std::uint16_t>(crc + 1);
         frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));  // low byte first on the wire
         frame.push_back(static_cast<std::uint8_t>(crc >> 8));
         return frame;
     }
-    std::uint8_t lrc = FrameCodec::Lrc(pdu);
+    std::uint8_t lrc = FrameCodec::lrc(pdu);
     if (faults.badChecksum)
         lrc = static_cast<std::uint8_t>(lrc + 1);
     frame.push_back(':');
     Bytes pair;
     auto put = [&](std::uint8_t byte) {
-        FrameCodec::ByteToDigits(byte, pair);
+        FrameCodec::byteToDigits(byte, pair);
         for (std::uint8_t d : pair)
             frame.push_back(faults.lowercase && d >= 'A' && d <= 'F' ? static_cast<std::uint8_t>(d - 'A' + 'a') : d);
     };

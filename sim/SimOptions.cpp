@@ -89,13 +89,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
                 return bad;
             const auto byte = static_cast<std::uint8_t>(*n);
             if (name == "--address")
-                o.setup.address = byte;
+                o.setup.settings.address = byte;
             else if (name == "--settings")
-                o.setup.linkSettings = byte;
+                o.setup.settings.linkSettings = byte;
             else if (name == "--cell-size")
-                o.setup.cellSize = byte;
+                o.setup.settings.cellSize = byte;
             else
-                o.setup.networkMode = byte;
+                o.setup.settings.networkMode = static_cast<NetworkMode>(byte);
         } else if (name == "--delay") {
             const auto n = number(600000);
             if (!n)

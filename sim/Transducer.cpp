@@ -39,10 +39,7 @@ Transducer::Transducer(const TransducerSetup& setup)
         map_ = defaultRegisterMap(*model);
     ConfigImage image;
     image.deviceId = deviceId_;
-    image.deviceAddress = setup.address;
-    image.linkSettings = setup.linkSettings;
-    image.cellSize = setup.cellSize;
-    image.networkMode = setup.networkMode;
+    image.settings = setup.settings;
     image_ = toBytes(buildDeviceBlock(image, map_));
     // Whatever the block builder gives, the image must hold its six fixed bytes and whole rows.
     if (image_.size() < 6)
@@ -194,9 +191,9 @@ Reply Transducer::readInputRegisters(const Request& request, double seconds) con
 
 QByteArray configurationFile(const Transducer& transducer)
 {
-    return encodeConfigFile(makeConfigFileContents(transducer.deviceId(), transducer.registerMap(),
-                                                   transducer.address(), transducer.linkSettings(),
-                                                   transducer.cellSize(), transducer.networkMode()));
+    const DeviceSettings settings{transducer.address(), transducer.linkSettings(), transducer.cellSize(),
+                                  transducer.networkMode()};
+    return encodeConfigFile(makeConfigFileContents(transducer.deviceId(), transducer.registerMap(), settings));
 }
 
 } // namespace sim

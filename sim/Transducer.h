@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Bytes.h"
+#include "DeviceSettings.h"
+#include "FunctionCodes.h"
 #include "LiveValues.h"
 #include "RegisterMap.h"
 #include "SimFrames.h"
@@ -12,16 +14,9 @@
 
 namespace sim {
 
-inline constexpr std::uint8_t kReadConfig = 0x64;
-inline constexpr std::uint8_t kWriteConfig = 0x65;
-inline constexpr std::uint8_t kReadInputRegisters = 0x04;
-
 struct TransducerSetup {
     int modelId = 401;
-    std::uint8_t address = 1;
-    std::uint8_t linkSettings = 0x15;
-    std::uint8_t cellSize = 2;
-    std::uint8_t networkMode = 0x10;
+    DeviceSettings settings{1, 0x15, 2, NetworkMode::FourWire};
     std::uint64_t seed = 0;
     // Set: every request it answers draws this exception code instead.
     std::optional<std::uint8_t> forcedException;
@@ -49,7 +44,7 @@ public:
     std::uint8_t address() const { return image_[0]; }
     std::uint8_t linkSettings() const { return image_[3]; }
     std::uint8_t cellSize() const { return image_[4]; }
-    std::uint8_t networkMode() const { return image_[5]; }
+    NetworkMode networkMode() const { return static_cast<NetworkMode>(image_[5]); }
     int rowCount() const { return static_cast<int>((image_.size() - 6) / 6); }
     std::uint16_t rowAddress(int row) const;
     std::uint8_t rowSize(int row) const;

@@ -93,7 +93,7 @@ public:
 
     bool openDevice(const std::string& path, std::uint8_t settings)
     {
-        if (!port_.Open(path)) {
+        if (!port_.open(path)) {
             errno = port_.lastOpenError();
             return false;
         }
@@ -103,7 +103,8 @@ public:
 
     void configure(std::uint8_t settings)
     {
-        if (port_.isOpen() && !port_.Configure(sim::lineSettingsText(settings)))
+        const auto parsed = parseSettingsText(sim::lineSettingsText(settings));
+        if (port_.isOpen() && (!parsed || !port_.configure(*parsed)))
             std::fprintf(stderr, "qzv-sim: the device refused the line settings %s\n",
                          sim::lineSettingsText(settings).c_str());
     }
@@ -113,8 +114,11 @@ public:
 
     std::size_t read(std::uint8_t* buffer, std::size_t capacity)
     {
-        if (!isPty())
-            return port_.Read(buffer, capacity);
+        if (!isPty()) {
+            const Bytes bytes = port_.readAvailable(capacity);
+            std::copy(bytes.begin(), bytes.end(), buffer);
+            return bytes.size();
+        }
         const ssize_t n = ::read(master_, buffer, capacity);
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
@@ -123,7 +127,7 @@ public:
     std::size_t write(const std::uint8_t* bytes, std::size_t count)
     {
         if (!isPty()) {
-            port_.Write(bytes, count);
+            port_.write({bytes, count});
             return count;
         }
         const ssize_t n = ::write(master_, bytes, count);
@@ -200,7 +204,7 @@ int run(const sim::SimOptions& options)
         }
     } else {
         path = options.device;
-        if (!line.openDevice(path, options.setup.linkSettings)) {
+        if (!line.openDevice(path, options.setup.settings.linkSettings)) {
             std::fprintf(stderr, "qzv-sim: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
             return 1;
         }

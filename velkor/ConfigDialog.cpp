@@ -8,6 +8,7 @@
 #include "DeviceModel.h"
 #include "Prompter.h"
 #include "RegisterDialog.h"
+#include "TextRules.h"
 #include "ui_ConfigDialog.h"
 
 #include <QContextMenuEvent>
@@ -97,7 +98,7 @@ ConfigDialog::~ConfigDialog()
 {
     ReplyTimer.stop();
     ProgressTimer.stop();
-    port_.Close();
+    port_.close();
 }
 
 QTreeWidget* ConfigDialog::registerList() const
@@ -131,8 +132,8 @@ void ConfigDialog::connectControls()
         if (!exchange_.inExchange())
             onAddressChanged();
     });
-    connect(ui->threeWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(kThreeWire); });
-    connect(ui->fourWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(kFourWire); });
+    connect(ui->threeWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(NetworkMode::ThreeWire); });
+    connect(ui->fourWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(NetworkMode::FourWire); });
     connect(ui->portCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!exchange_.inExchange())
             onPortChanged();
@@ -162,7 +163,7 @@ void ConfigDialog::initialise()
     setProgress(0);
     progressPos_ = 0;
     writePending_ = 0;
-    networkMode_ = kFourWire;
+    networkMode_ = NetworkMode::FourWire;
 
     ui->addressSpin->setBuddy(ui->addressEdit);
     ui->addressSpin->setRange(0, 247);
@@ -177,7 +178,7 @@ void ConfigDialog::initialise()
     }
     selectPortInCombo(0);
     openPortName_ = portName_;
-    port_.Configure(kHostLineSettings);
+    port_.configure(kHostLineSettings);
     updatePortToolTips();
 
     exchange_.load();
@@ -188,7 +189,7 @@ void ConfigDialog::initialise()
 
 bool ConfigDialog::openPort(const QString& name)
 {
-    if (port_.Open(name.toStdString())) {
+    if (port_.open(name.toStdString())) {
         openFailures_.remove(name);
         return true;
     }
@@ -198,9 +199,9 @@ bool ConfigDialog::openPort(const QString& name)
 
 void ConfigDialog::configureAndDrain()
 {
-    port_.Configure(kHostLineSettings);
+    port_.configure(kHostLineSettings);
     // Whatever waited on the line belongs to nobody's request.
-    port_.Read(receiveBuffer_.data(), receiveBuffer_.size());
+    (void)port_.readAvailable(kReceiveBufferSize);
 }
 
 void ConfigDialog::selectPortInCombo(int startAfter)
@@ -227,7 +228,7 @@ void ConfigDialog::onPortChanged()
 
     if (newName != old && newName != kNoPort) {
         if (old != kNoPort)
-            port_.Close();
+            port_.close();
         if (openPort(newName)) {
             openPortName_ = newName;
             configureAndDrain();
@@ -239,7 +240,7 @@ void ConfigDialog::onPortChanged()
         }
     } else if (newName == kNoPort) {
         if (old != kNoPort)
-            port_.Close();
+            port_.close();
         openPortName_ = kNoPort;
     }
     updatePortToolTips();
@@ -278,7 +279,7 @@ void ConfigDialog::done(int result)
     // Closing ends any exchange in progress and lets the port go.
     ReplyTimer.stop();
     ProgressTimer.stop();
-    port_.Close();
+    port_.close();
     QDialog::done(result);
 }
 
@@ -298,7 +299,7 @@ void ConfigDialog::setProgress(int position)
 void ConfigDialog::sendReadRequest()
 {
     const Bytes frame = readRequestFrame(static_cast<std::uint16_t>(deviceId_ & 0xFFFF));
-    port_.Write(frame.data(), frame.size());
+    port_.write(frame);
     ReplyTimer.start(kReadDeadlineMs);
 }
 
@@ -334,7 +335,7 @@ void ConfigDialog::startWrite()
     buildConfigBlock();
     const Bytes frame = writeRequestFrame(configBlock_);
     frameText_ = QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-    port_.Write(frame.data(), frame.size());
+    port_.write(frame);
     ReplyTimer.start(kWriteDeadlineMs);
     ProgressTimer.start(kProgressTickMs);
     setProgress(0);
@@ -357,8 +358,7 @@ void ConfigDialog::onReplyDeadline()
 {
     ReplyTimer.stop();
     writePending_ = 0;
-    const std::size_t len = port_.Read(receiveBuffer_.data(), receiveBuffer_.size());
-    const std::span<const std::uint8_t> received(receiveBuffer_.data(), std::min(len, receiveBuffer_.size()));
+    const Bytes received = port_.readAvailable(kReceiveBufferSize);
     if (!received.empty() && received[0] == ':')
         frameText_ = QByteArray(reinterpret_cast<const char*>(received.data()), static_cast<qsizetype>(received.size()));
 
@@ -447,10 +447,10 @@ void ConfigDialog::buildConfigBlock()
 {
     ConfigImage image;
     image.deviceId = static_cast<std::uint16_t>(deviceId_ & 0xFFFF);
-    image.deviceAddress = deviceAddress_;
-    image.linkSettings = encodeLinkSettings();
-    image.cellSize = cellSize_;
-    image.networkMode = networkMode_;
+    image.settings.address = deviceAddress_;
+    image.settings.linkSettings = encodeLinkSettings();
+    image.settings.cellSize = cellSize_;
+    image.settings.networkMode = networkMode_;
     configBlock_ = ::buildConfigBlock(image, map_);
 }
 
@@ -461,11 +461,11 @@ bool ConfigDialog::applyConfigBlock()
     const auto decoded = decodeDeviceBlock(configBlock_, static_cast<int>(map_.registerRows.size()), listed);
     if (!decoded)
         return false;
-    deviceAddress_ = decoded->deviceAddress;
-    decodeLinkSettings(decoded->linkSettings);
-    cellSize_ = decoded->cellSize;
-    networkMode_ = decoded->networkMode;
-    networkChoice_ = networkMode_ == kThreeWire ? 0 : 1;
+    deviceAddress_ = decoded->settings.address;
+    decodeLinkSettings(decoded->settings.linkSettings);
+    cellSize_ = decoded->settings.cellSize;
+    networkMode_ = decoded->settings.networkMode;
+    networkChoice_ = networkMode_ == NetworkMode::ThreeWire ? 0 : 1;
     const int rows = std::min<int>(listed, static_cast<int>(decoded->listedRows.size()));
     for (int i = 0; i < rows; ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
@@ -520,7 +520,7 @@ void ConfigDialog::onAddressChanged()
     }
 }
 
-void ConfigDialog::onNetworkRadio(std::uint8_t mode)
+void ConfigDialog::onNetworkRadio(NetworkMode mode)
 {
     exchange_.save();
     networkMode_ = mode;
@@ -595,8 +595,9 @@ void ConfigDialog::saveConfigFile()
     const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, request);
     if (chosen) {
         configFileName_ = chosen->fileName;
-        const QByteArray bytes = encodeConfigFile(makeConfigFileContents(
-            static_cast<std::uint32_t>(deviceId_), map_, deviceAddress_, encodeLinkSettings(), cellSize_, networkMode_));
+        const DeviceSettings settings{deviceAddress_, encodeLinkSettings(), cellSize_, networkMode_};
+        const QByteArray bytes =
+            encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(deviceId_), map_, settings));
         // Written beside the target and renamed over it only when complete, so a failure half-way
         // (disk full, I/O error) leaves the earlier file as it was.
         QSaveFile file(chosen->path);
@@ -649,11 +650,11 @@ void ConfigDialog::openConfigFile()
                         appendListRow(map_.registerRows[i]);
                 }
                 deviceId_ = static_cast<int>(c.deviceId);
-                deviceAddress_ = c.deviceAddress;
-                decodeLinkSettings(c.linkSettings);
-                cellSize_ = c.cellSize;
-                networkMode_ = c.networkMode;
-                networkChoice_ = networkMode_ == kThreeWire ? 0 : 1;
+                deviceAddress_ = c.settings.address;
+                decodeLinkSettings(c.settings.linkSettings);
+                cellSize_ = c.settings.cellSize;
+                networkMode_ = c.settings.networkMode;
+                networkChoice_ = networkMode_ == NetworkMode::ThreeWire ? 0 : 1;
             }
         }
     }

@@ -36,7 +36,9 @@ public:
     static constexpr int kProgressTickMs = 50;
     static constexpr int kAboutCommand = 16;
     static inline const char* kNoPort = "НЕТ";
-    static inline const char* kHostLineSettings = "9600,N,7,2";
+    static constexpr LineSettings kHostLineSettings{9600, Parity::None, 7, StopBits::Two};
+    // One read at the deadline takes at most this much of what the port holds.
+    static constexpr std::size_t kReceiveBufferSize = 1000;
 
     explicit ConfigDialog(Prompter& prompter, QWidget* parent = nullptr);
     ~ConfigDialog() override;
@@ -62,7 +64,7 @@ public:
     void onCellSizeChanged();
     void relayoutAddresses();
     void onAddressChanged();
-    void onNetworkRadio(std::uint8_t mode);
+    void onNetworkRadio(NetworkMode mode);
 
     // ---- device models
     int selectModel(int identifier);
@@ -82,7 +84,7 @@ public:
     const RegisterMap& registerMap() const { return map_; }
     std::uint8_t cellSize() const { return cellSize_; }
     std::uint8_t deviceAddress() const { return deviceAddress_; }
-    std::uint8_t networkMode() const { return networkMode_; }
+    NetworkMode networkMode() const { return networkMode_; }
     int networkChoice() const { return networkChoice_; }
     int transferMode() const { return transferMode_; }
     int deviceId() const { return deviceId_; }
@@ -139,7 +141,7 @@ private:
     std::uint8_t cellSize_ = 0;
     int transferMode_ = -1;
     int networkChoice_ = -1;
-    std::uint8_t networkMode_ = kFourWire;
+    NetworkMode networkMode_ = NetworkMode::FourWire;
     RegisterMap map_;
     QString configFileName_;
 
@@ -147,7 +149,6 @@ private:
     int progressPos_ = 0;
     int progressStep_ = 0;
     QByteArray frameText_;
-    std::array<std::uint8_t, 1000> receiveBuffer_{};
     int initialised_ = 0;
 
     QTimer ReplyTimer;

@@ -4,6 +4,7 @@
 #include "DeviceModel.h"
 #include "Prompter.h"
 #include "RegisterMap.h"
+#include "TextRules.h"
 #include "ui_RegisterDialog.h"
 
 #include <QKeyEvent>

@@ -52,20 +52,20 @@ QString logTitleLines(const QString& title)
 
 QString logHeaderName(int j)
 {
-    if (j == frequencyIndex)
+    if (j == kFrequencyIndex)
         return QStringLiteral("F");
-    return shortNames[static_cast<std::size_t>(j)];
+    return kShortNames[static_cast<std::size_t>(j)];
 }
 
 QString logHeaderLine(const ParamPresent& paramPresent)
 {
     QString line = QStringLiteral("Время        ") + tab;
-    for (int j = 0; j < codeCount; ++j) {
+    for (int j = 0; j < kCodeCount; ++j) {
         if (paramPresent[static_cast<std::size_t>(j)])
             line += logHeaderName(j) + tab;
     }
-    if (paramPresent[frequencyIndex])
-        line += logHeaderName(frequencyIndex);
+    if (paramPresent[kFrequencyIndex])
+        line += logHeaderName(kFrequencyIndex);
     return line + lineEnd;
 }
 
@@ -79,15 +79,15 @@ QString logTimeStamp(const QDateTime& localTime, const QDateTime& utcTime)
 }
 
 QString logRow(const QDateTime& localTime, const QDateTime& utcTime, const ParamPresent& paramPresent,
-               const std::array<QString, valueBoxCount>& valueTexts, bool physicalUnits)
+               const std::array<QString, kValueBoxCount>& valueTexts, bool physicalUnits)
 {
     QString row = logTimeStamp(localTime, utcTime);
-    for (std::size_t j = 0; j < codeCount; ++j) {
+    for (std::size_t j = 0; j < kCodeCount; ++j) {
         if (paramPresent[j])
             row += (physicalUnits ? withDecimalComma(valueTexts[j]) : valueTexts[j]) + tab;
     }
-    if (paramPresent[frequencyIndex]) {
-        const QString& frequency = valueTexts[frequencyIndex];
+    if (paramPresent[kFrequencyIndex]) {
+        const QString& frequency = valueTexts[kFrequencyIndex];
         row += physicalUnits ? withDecimalComma(frequency) : frequency;
     }
     return row + lineEnd;

@@ -35,5 +35,5 @@ QString logTimeStamp(const QDateTime& localTime, const QDateTime& utcTime);
 // frequency text without TAB when present, CR LF. In physical display the decimal point of every
 // value becomes a comma (57.735 -> 57,735).
 QString logRow(const QDateTime& localTime, const QDateTime& utcTime,
-               const ParamPresent& paramPresent, const std::array<QString, valueBoxCount>& valueTexts,
+               const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts,
                bool physicalUnits);

@@ -30,69 +30,57 @@ ReplyStatus exceptionStatus(std::uint8_t exceptionCode)
 }
 
 // ':' + address, function, count or exception code (2 digits each) + LRC + CR LF.
-constexpr std::size_t shortestAsciiFrame = 11;
-// ':' + the two LRC digits + LF: the least that leaves the LRC digits at n-4 and n-3.
-constexpr std::size_t shortestAsciiChecksumFrame = 4;
+constexpr std::size_t kShortestAsciiFrame = 11;
 
 } // namespace
 
 Bytes buildAsciiRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
                         std::uint16_t startRegister, std::span<const std::uint8_t> requestData)
 {
-    return FrameCodec::AsciiFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
+    return FrameCodec::asciiFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
 }
 
 Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
                       std::uint16_t startRegister, std::span<const std::uint8_t> requestData)
 {
-    return FrameCodec::RtuFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
+    return FrameCodec::rtuFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
 }
 
 ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData)
 {
-    const std::size_t n = received.size();
-    if (n == 0)
-        return replyEmpty;
-    if (received[0] != ':')
-        return replyNoStartByte;
-    // Only the last character is checked; the one before it need not be CR.
-    if (received[n - 1] != '\n')
-        return replyNoStopByte;
-    // ':' and LF alone, or with one character between them: there is no place for the two LRC
-    // digits at n-4 and n-3.
-    if (n < shortestAsciiChecksumFrame)
-        return replyEmpty;
-
-    // The LRC digits always sit at n-4 and n-3; every pair that starts before them is summed.
     // The checksum is judged before the length: a short frame with a wrong LRC is a checksum
     // failure like any other.
-    std::uint8_t sum = 0;
-    for (std::size_t i = 1; i < n - 4; i += 2)
-        sum = static_cast<std::uint8_t>(sum + FrameCodec::DigitsToByte(received[i], received[i + 1]));
-    const auto lrc = static_cast<std::uint8_t>(256 - sum);
-    // Compared as characters, so lower-case digits fail here even when their value would match.
-    if (received[n - 4] != FrameCodec::NibbleToDigit(lrc >> 4)
-        || received[n - 3] != FrameCodec::NibbleToDigit(lrc & 0x0F))
+    const FrameCodec::AsciiCheck check = FrameCodec::checkAsciiFrame(received);
+    switch (check.status) {
+    case FrameCodec::AsciiStatus::Empty:
+    case FrameCodec::AsciiStatus::TooShort:
+        return replyEmpty;
+    case FrameCodec::AsciiStatus::NoStart:
+        return replyNoStartByte;
+    case FrameCodec::AsciiStatus::NoStop:
+        return replyNoStopByte;
+    case FrameCodec::AsciiStatus::BadLrc:
         return replyBadChecksum;
-    if (n < shortestAsciiFrame)
+    case FrameCodec::AsciiStatus::Ok:
+        break;
+    }
+    if (received.size() < kShortestAsciiFrame)
         return replyEmpty;
 
-    replyData.push_back(FrameCodec::DigitsToByte(received[1], received[2]));
-    const std::uint8_t functionCode = FrameCodec::DigitsToByte(received[3], received[4]);
+    const Bytes& body = check.body;
+    replyData.push_back(body[0]);
+    const std::uint8_t functionCode = body[1];
     replyData.push_back(functionCode);
-    const std::uint8_t countOrException = FrameCodec::DigitsToByte(received[5], received[6]);
+    const std::uint8_t countOrException = body[2];
     if (functionCode >= 0x80) {
         replyData.push_back(0);
         replyData.push_back(0);
         return exceptionStatus(countOrException);
     }
     // A count claiming more than the frame holds yields only the pairs before the LRC digits.
-    for (std::size_t k = 0; k < countOrException; ++k) {
-        const std::size_t first = 7 + 2 * k;
-        if (first + 1 >= n - 4)
-            break;
-        replyData.push_back(FrameCodec::DigitsToByte(received[first], received[first + 1]));
-    }
+    const std::size_t end = std::min<std::size_t>(3 + countOrException, check.wholePairs);
+    if (end > 3)
+        replyData.insert(replyData.end(), body.begin() + 3, body.begin() + static_cast<std::ptrdiff_t>(end));
     return replyOk;
 }
 
@@ -109,7 +97,7 @@ ReplyStatus parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyDa
     // reply split over two ticks fail here like any other part of one.
     const std::size_t bodyLength = n - 2;
     const auto receivedCrc = static_cast<std::uint16_t>(received[n - 2] | (received[n - 1] << 8));
-    if (FrameCodec::Crc16(received.first(bodyLength)) != receivedCrc)
+    if (FrameCodec::crc16(received.first(bodyLength)) != receivedCrc)
         return replyBadChecksum;
 
     // With fewer than four bytes the address and function code are the CRC bytes themselves.

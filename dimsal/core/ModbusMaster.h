@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "FunctionCodes.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ class SerialPort;
 // RTU framing, and the judging of whatever the port holds at a poll tick. No waiting and no
 // state: the poll period is the reply deadline, and a late or split reply is judged on what has
 // arrived. The window writes a built frame with SerialPort::Write and hands the bytes of one
-// SerialPort::Read (at most receiveBufferSize) to a parse function.
+// SerialPort::Read (at most kReceiveBufferSize) to a parse function.
 
 // Result of judging one reply; every non-zero value stops polling with its message.
 using ReplyStatus = std::uint8_t;
@@ -29,9 +30,8 @@ inline constexpr ReplyStatus replyExceptionBase = 100;  // exception e gives 100
 // status's message; they all become this one, whose message is the generic "Ошибка".
 inline constexpr ReplyStatus replyUnknownException = 255;
 
-inline constexpr std::uint8_t readInputRegisters = 4;
 // One poll tick never takes more than this from the port.
-inline constexpr std::size_t receiveBufferSize = 5000;
+inline constexpr std::size_t kReceiveBufferSize = 5000;
 
 // ':' + digits of (address, function, start high, start low, requestData...) + LRC digits + CR LF.
 // The monitor passes requestData = {0x00, quantity mod 256}; a 17-character frame then.
@@ -64,5 +64,5 @@ QString replyStatusMessage(ReplyStatus status);
 
 // Conveniences over the monitor's port, so the window's four operations stay one line each.
 void writeFrame(SerialPort& port, const Bytes& frame);
-// One read of what is queued, at most receiveBufferSize bytes.
+// One read of what is queued, at most kReceiveBufferSize bytes.
 Bytes readReceived(SerialPort& port);

@@ -8,12 +8,10 @@
 void writeFrame(SerialPort& port, const Bytes& frame)
 {
     // A failed write is not reported: it shows up at the next tick as an empty buffer.
-    port.Write(frame.data(), frame.size());
+    port.write(frame);
 }
 
 Bytes readReceived(SerialPort& port)
 {
-    Bytes buffer(receiveBufferSize);
-    buffer.resize(port.Read(buffer.data(), buffer.size()));
-    return buffer;
+    return port.readAvailable(kReceiveBufferSize);
 }

@@ -1,13 +1,14 @@
 #include "PollTiming.h"
 
 #include "RegisterMap.h"
+#include "TextRules.h"
 
 #include <climits>
 
 std::uint32_t computeMinPollPeriod(unsigned registerCount, long baud, bool rtuMode)
 {
     if (baud <= 0)
-        baud = slowestBaud;
+        baud = kSlowestBaud;
     // Request and reply are each about (n + 11) characters of 10 bits; ASCII sends two
     // characters per byte.
     std::uint64_t t = (static_cast<std::uint64_t>(registerCount) + 11) * 10000 / static_cast<std::uint64_t>(baud);

@@ -15,7 +15,7 @@ std::uint32_t computeMinPollPeriod(unsigned registerCount, long baud, bool rtuMo
 // The same from the window's baud-rate text (leading decimal integer, 0 when none).
 std::uint32_t computeMinPollPeriod(unsigned registerCount, const QString& baudText, bool rtuMode);
 
-inline constexpr long slowestBaud = 1200;
+inline constexpr long kSlowestBaud = 1200;
 
 // A record time "hh : mm : ss" (blanks allowed around the numbers, each field read like C's
 // atoi: leading blanks, optional sign, digits up to the first other character, 0 when none).

@@ -1,11 +1,12 @@
 #include "Values.h"
 
 #include "RegisterMap.h"
+#include "TextRules.h"
 
 #include <climits>
 #include <cmath>
 
-const std::array<QString, parameterCount> shortNames = {
+const std::array<QString, kParameterCount> kShortNames = {
     QStringLiteral("Ua"),  QStringLiteral("Ub"),  QStringLiteral("Uc"),  QStringLiteral("Uo"),
     QStringLiteral("Ia"),  QStringLiteral("Ib"),  QStringLiteral("Ic"),  QStringLiteral("Io"),
     QStringLiteral("Uab"), QStringLiteral("Ubc"), QStringLiteral("Uca"), QStringLiteral("Pa"),
@@ -16,13 +17,13 @@ const std::array<QString, parameterCount> shortNames = {
     QStringLiteral("f"),   QStringLiteral("f"),   QStringLiteral("f"),   QStringLiteral("f"),
 };
 
-const std::array<int, 17> threeWireHidden = {0, 1, 2, 3, 7, 11, 12, 13, 15, 16, 17, 19, 20, 21, 23, 24, 25};
+const std::array<int, 17> kThreeWireHidden = {0, 1, 2, 3, 7, 11, 12, 13, 15, 16, 17, 19, 20, 21, 23, 24, 25};
 
-const std::array<QString, 2> nominalVoltageItems = {QStringLiteral("100"), QStringLiteral("380")};
-const std::array<QString, 4> nominalCurrentItems = {QStringLiteral("0.5"), QStringLiteral("1.0"),
+const std::array<QString, 2> kNominalVoltageItems = {QStringLiteral("100"), QStringLiteral("380")};
+const std::array<QString, 4> kNominalCurrentItems = {QStringLiteral("0.5"), QStringLiteral("1.0"),
                                                     QStringLiteral("2.5"), QStringLiteral("5.0")};
 
-const std::array<GroupCaption, 7> groupCaptions = {{
+const std::array<GroupCaption, 7> kGroupCaptions = {{
     {1002, "Напряжение", "Напряжение, В"},
     {1003, "Ток", "Ток, А"},
     {1027, "Активная мощность", "Активная мощность, Вт"},
@@ -32,7 +33,7 @@ const std::array<GroupCaption, 7> groupCaptions = {{
     {1037, "Частота", "Частота, Гц"},
 }};
 
-const std::array<ParameterControls, valueBoxCount> parameterControls = {{
+const std::array<ParameterControls, kValueBoxCount> kParameterControls = {{
     {1005, 1004, 1002}, {1007, 1006, 1002}, {1009, 1008, 1002}, {1026, 1025, 1002},  // Ua Ub Uc Uo
     {1015, 1014, 1003}, {1017, 1016, 1003}, {1019, 1018, 1003}, {1029, 1028, 1003},  // Ia Ib Ic Io
     {1064, 1063, 1002}, {1066, 1065, 1002}, {1068, 1067, 1002},                      // Uab Ubc Uca
@@ -45,8 +46,8 @@ const std::array<ParameterControls, valueBoxCount> parameterControls = {{
 
 std::optional<int> matchShortName(const QString& rowName)
 {
-    for (int j = 0; j < parameterCount; ++j) {
-        const QString& name = shortNames[static_cast<std::size_t>(j)];
+    for (int j = 0; j < kParameterCount; ++j) {
+        const QString& name = kShortNames[static_cast<std::size_t>(j)];
         // Only the first occurrence counts: in "(Uab)" the "Ua" is followed by 'b', so Uab wins.
         const qsizetype at = rowName.indexOf(name, 0, Qt::CaseSensitive);
         if (at < 0)
@@ -65,19 +66,19 @@ ParamPresent allParamsPresent()
     return flags;
 }
 
-ParamPresent computeParamPresent(const QStringList& pollList, std::uint8_t networkMode)
+ParamPresent computeParamPresent(const QStringList& pollList, NetworkMode networkMode)
 {
     ParamPresent flags{};
     for (qsizetype i = 0; i < pollList.size(); i += 2) {
         if (const auto j = matchShortName(pollList[i]))
             flags[static_cast<std::size_t>(*j)] = 1;
     }
-    if (networkMode == threeWireNetwork) {
+    if (networkMode == NetworkMode::ThreeWire) {
         // A three-wire network has no neutral: phase quantities are not meaningful.
-        for (int j : threeWireHidden)
+        for (int j : kThreeWireHidden)
             flags[static_cast<std::size_t>(j)] = 0;
     } else {
-        flags[fourWireHidden] = 0;
+        flags[kFourWireHidden] = 0;
     }
     return flags;
 }
@@ -164,7 +165,7 @@ void MonitorValues::resetValues()
     powerFactors.fill(0.0);
     positiveSequenceCurrent = 0.0;
     negativeSequenceCurrent = 0.0;
-    valueTexts[frequencyIndex] = QStringLiteral("0.000");
+    valueTexts[kFrequencyIndex] = QStringLiteral("0.000");
 }
 
 void MonitorValues::decodeValues(const QStringList& pollList, std::span<const std::uint8_t> replyData)
@@ -173,9 +174,9 @@ void MonitorValues::decodeValues(const QStringList& pollList, std::span<const st
     for (const RowPlan& row : rowPlan(pollList)) {
         if (row.parameter >= 0) {
             const std::uint32_t value = readBigEndian(row.size, position, replyData);
-            if (row.parameter < codeCount)
+            if (row.parameter < kCodeCount)
                 rawCodes[static_cast<std::size_t>(row.parameter)] = static_cast<std::int16_t>(value & 0xFFFF);
-            else if (row.parameter == frequencyIndex)
+            else if (row.parameter == kFrequencyIndex)
                 frequencyCode = static_cast<std::int32_t>(value);
         }
         position = static_cast<std::uint8_t>(position + row.size);
@@ -256,9 +257,9 @@ void MonitorValues::formatTexts(bool physicalUnits, const ConversionFactors& fac
         powerFactorTexts[static_cast<std::size_t>(k)] = fixed3(powerFactors[static_cast<std::size_t>(k)]);
 
     if (!physicalUnits) {
-        for (std::size_t j = 0; j < codeCount; ++j)
+        for (std::size_t j = 0; j < kCodeCount; ++j)
             valueTexts[j] = whole(rawCodes[j]);
-        valueTexts[frequencyIndex] = whole(frequencyCode);
+        valueTexts[kFrequencyIndex] = whole(frequencyCode);
         for (std::size_t k = 0; k < spareCodes.size(); ++k)
             spareTexts[k] = whole(spareCodes[k]);
         positiveSequenceText = whole(positiveSequenceCurrent);
@@ -266,7 +267,7 @@ void MonitorValues::formatTexts(bool physicalUnits, const ConversionFactors& fac
         return;
     }
 
-    for (std::size_t j = 0; j < codeCount; ++j)
+    for (std::size_t j = 0; j < kCodeCount; ++j)
         valueTexts[j] = fixed3(physical(rawCodes[j], factors.factorFor(static_cast<int>(j))));
     // Hidden boxes: the first and last spare are three-phase powers, the middle three per phase.
     spareTexts[0] = fixed3(physical(spareCodes[0], factors.kTotalPower));
@@ -279,7 +280,7 @@ void MonitorValues::formatTexts(bool physicalUnits, const ConversionFactors& fac
     positiveSequenceText = fixed3(positiveSequenceCurrent);
     negativeSequenceText = fixed3(negativeSequenceCurrent);
 
-    valueTexts[frequencyIndex] = fixed3(frequencyValue(frequencyCode));
+    valueTexts[kFrequencyIndex] = fixed3(frequencyValue(frequencyCode));
 }
 
 QString unitsToggleCaption(bool physicalUnits)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "DeviceSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,31 +17,30 @@
 
 // Parameter indexes j: 0..25 carry 16-bit codes (Ua ... Q'c), 26 is the frequency, 27..31 are
 // spare copies of "f" that never match (26 matches first).
-inline constexpr int parameterCount = 32;
-inline constexpr int codeCount = 26;
-inline constexpr int frequencyIndex = 26;
-inline constexpr int valueBoxCount = 27;  // j 0..26 have a visible value box
+inline constexpr int kParameterCount = 32;
+inline constexpr int kCodeCount = 26;
+inline constexpr int kFrequencyIndex = 26;
+inline constexpr int kValueBoxCount = 27;  // j 0..26 have a visible value box
 
 // "Ua", "Ub", "Uc", "Uo", "Ia", "Ib", "Ic", "Io", "Uab", "Ubc", "Uca", "Pa", "Pb", "Pc", "P",
 // "Qa", "Qb", "Qc", "Q", "Sa", "Sb", "Sc", "S", "Q'a", "Q'b", "Q'c", "f", then "f" five times.
-extern const std::array<QString, parameterCount> shortNames;
+extern const std::array<QString, kParameterCount> kShortNames;
 
 // The index of the first short name whose first occurrence in `rowName` is followed by ')'
 // (case-sensitive): "...(Uab)" gives 8, not Ua; energy rows and "(Q')" give none.
 std::optional<int> matchShortName(const QString& rowName);
 
 // One flag per short name: 1 = polled and shown, 0 = its value box is painted black.
-using ParamPresent = std::array<std::uint8_t, parameterCount>;
-inline constexpr std::uint8_t threeWireNetwork = 0x20;
+using ParamPresent = std::array<std::uint8_t, kParameterCount>;
 // All 1: the state before any configuration is loaded.
 ParamPresent allParamsPresent();
 // Flags of the names in `pollList` (name, size, name, size, ...), then the network mask:
-// three-wire (0x20) clears Ua, Ub, Uc, Uo, Io and every per-phase power; any other mode clears S.
-ParamPresent computeParamPresent(const QStringList& pollList, std::uint8_t networkMode);
+// three-wire clears Ua, Ub, Uc, Uo, Io and every per-phase power; any other mode clears S.
+ParamPresent computeParamPresent(const QStringList& pollList, NetworkMode networkMode);
 // The indexes the three-wire mask clears (0, 1, 2, 3, 7, 11, 12, 13, 15, 16, 17, 19, 20, 21,
 // 23, 24, 25); the four-wire mask clears only 22 (S).
-extern const std::array<int, 17> threeWireHidden;
-inline constexpr int fourWireHidden = 22;
+extern const std::array<int, 17> kThreeWireHidden;
+inline constexpr int kFourWireHidden = 22;
 
 // `size` big-endian bytes from `bytes` starting at `position`; the position wraps at 256 like the
 // 8-bit counter it is, and bytes beyond the fourth shift the first ones out of the 32-bit result.
@@ -79,20 +79,20 @@ struct ConversionFactors {
     double factorFor(int j) const;
 };
 // Items of the nominal-values lists, in the lists' sorted order.
-extern const std::array<QString, 2> nominalVoltageItems;  // "100", "380"
-extern const std::array<QString, 4> nominalCurrentItems;  // "0.5", "1.0", "2.5", "5.0"
+extern const std::array<QString, 2> kNominalVoltageItems;  // "100", "380"
+extern const std::array<QString, 4> kNominalCurrentItems;  // "0.5", "1.0", "2.5", "5.0"
 
 // Codes, derived values and the texts the value boxes show (the log writes the same texts).
 // The window keeps one and calls these in the order of a poll tick.
 struct MonitorValues {
-    std::array<std::int16_t, codeCount> rawCodes{};
+    std::array<std::int16_t, kCodeCount> rawCodes{};
     double frequencyCode = 0.0;                // signed 32-bit register value
     std::array<std::int16_t, 5> spareCodes{};  // behind hidden boxes 1077, 1080, 1082, 1084, 1086
     std::array<double, 3> powerFactors{};      // phases A, B, C
     double positiveSequenceCurrent = 0.0;
     double negativeSequenceCurrent = 0.0;
 
-    std::array<QString, valueBoxCount> valueTexts;  // j 0..26, index 26 the frequency
+    std::array<QString, kValueBoxCount> valueTexts;  // j 0..26, index 26 the frequency
     std::array<QString, 5> spareTexts;              // 1077, 1080, 1082, 1084, 1086
     std::array<QString, 3> powerFactorTexts;        // 1102, 1104, 1106
     QString positiveSequenceText;                   // 1087 "I1"
@@ -133,7 +133,7 @@ struct GroupCaption {
     const char* codeCaption;
     const char* physicalCaption;
 };
-extern const std::array<GroupCaption, 7> groupCaptions;  // 1002, 1003, 1027, 1041, 1054, 1055, 1037
+extern const std::array<GroupCaption, 7> kGroupCaptions;  // 1002, 1003, 1027, 1041, 1054, 1055, 1037
 
 // The control ids of the value box and label of parameter j 0..26 (the frequency has no label:
 // 0), and the group box it sits in.
@@ -142,4 +142,4 @@ struct ParameterControls {
     int label;
     int group;
 };
-extern const std::array<ParameterControls, valueBoxCount> parameterControls;
+extern const std::array<ParameterControls, kValueBoxCount> kParameterControls;

@@ -42,7 +42,7 @@ void ensureApp()
     testApp();
 }
 
-QString writeConfig(const QString& dir, int model, std::uint8_t link, std::uint8_t network,
+QString writeConfig(const QString& dir, int model, std::uint8_t link, NetworkMode network,
                     const QString& fileName = QStringLiteral("QZV_3XX.dat"))
 {
     const DeviceModel* m = findDeviceModel(model);
@@ -50,8 +50,7 @@ QString writeConfig(const QString& dir, int model, std::uint8_t link, std::uint8
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return {};
-    f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model), defaultRegisterMap(*m), 1,
-                                                    link, 2, network)));
+    f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model), defaultRegisterMap(*m), {1, link, 2, network})));
     return path;
 }
 
@@ -74,7 +73,7 @@ protected:
     template <typename T>
     T* control(int id) { return findControlAs<T>(dialog.get(), id); }
 
-    void loadConfig(int model, std::uint8_t link, std::uint8_t network = kFourWire)
+    void loadConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire)
     {
         prompter.choose(writeConfig(home.path(), model, link, network));
         dialog->loadConfigFile();
@@ -139,11 +138,11 @@ TEST_F(MonitorWindow, EveryControlCarriesItsIdentifierAndEditsTheirLabels)
                    1091, 1118, 1092, 1093, 1040, 1050, 1051, 1052, 1076, 1077, 1078, 1080, 1082, 1084, 1086, 1100,
                    1102, 1104, 1106, 1069, 1088, 1087, 1089, 1115})
         EXPECT_NE(findControl(dialog.get(), id), nullptr) << id;
-    for (int j = 0; j < valueBoxCount; ++j) {
-        auto* box = control<QLineEdit>(parameterControls[j].valueBox);
+    for (int j = 0; j < kValueBoxCount; ++j) {
+        auto* box = control<QLineEdit>(kParameterControls[j].valueBox);
         ASSERT_NE(box, nullptr) << j;
         EXPECT_TRUE(box->isReadOnly());
-        EXPECT_EQ(box->accessibleName(), j == frequencyIndex ? QStringLiteral("Частота") : shortNames[j]) << j;
+        EXPECT_EQ(box->accessibleName(), j == kFrequencyIndex ? QStringLiteral("Частота") : kShortNames[j]) << j;
     }
     EXPECT_EQ(control<QLineEdit>(1090)->accessibleName(), "Период опроса. мс");
     EXPECT_FALSE(control<QPushButton>(1050)->isVisible());
@@ -318,26 +317,26 @@ bool isBlack(QLineEdit* box)
 TEST_F(MonitorWindow, ValueBoxesOfParametersNotShownAreBlack)
 {
     open();
-    for (int j = 0; j < valueBoxCount; ++j)
-        EXPECT_FALSE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+    for (int j = 0; j < kValueBoxCount; ++j)
+        EXPECT_FALSE(isBlack(control<QLineEdit>(kParameterControls[j].valueBox))) << j;
 
     // A cancelled dialog before any file clears every flag.
     prompter.cancelNextFileDialog();
     dialog->loadConfigFile();
-    for (int j = 0; j < valueBoxCount; ++j)
-        EXPECT_TRUE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+    for (int j = 0; j < kValueBoxCount; ++j)
+        EXPECT_TRUE(isBlack(control<QLineEdit>(kParameterControls[j].valueBox))) << j;
 
     // Model 300, four-wire: everything it polls but S; the frequency is not polled.
-    loadConfig(300, 0x15, kFourWire);
-    for (int j = 0; j < valueBoxCount; ++j)
-        EXPECT_EQ(isBlack(control<QLineEdit>(parameterControls[j].valueBox)), j == 22 || j == frequencyIndex) << j;
+    loadConfig(300, 0x15, NetworkMode::FourWire);
+    for (int j = 0; j < kValueBoxCount; ++j)
+        EXPECT_EQ(isBlack(control<QLineEdit>(kParameterControls[j].valueBox)), j == 22 || j == kFrequencyIndex) << j;
 
     // Three-wire: phase voltages, Io and the per-phase powers black too.
-    loadConfig(300, 0x15, kThreeWire);
+    loadConfig(300, 0x15, NetworkMode::ThreeWire);
     for (int j : {0, 1, 2, 3, 7, 11, 12, 13, 15, 16, 17, 19, 20, 21, 23, 24, 25})
-        EXPECT_TRUE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+        EXPECT_TRUE(isBlack(control<QLineEdit>(kParameterControls[j].valueBox))) << j;
     for (int j : {4, 5, 6, 8, 9, 10, 14, 18, 22})
-        EXPECT_FALSE(isBlack(control<QLineEdit>(parameterControls[j].valueBox))) << j;
+        EXPECT_FALSE(isBlack(control<QLineEdit>(kParameterControls[j].valueBox))) << j;
 }
 
 // ---------------------------------------------------------------- panels
@@ -601,7 +600,7 @@ TEST_F(MonitorWindow, FilePanelStaysOpenWhileItsDialogShows)
         panel->applyClosingRule(control<QLineEdit>(1090));
         closedDuringDialog = panel->isClosed();
     };
-    prompter.choose(writeConfig(home.path(), 300, 0x15, kFourWire));
+    prompter.choose(writeConfig(home.path(), 300, 0x15, NetworkMode::FourWire));
     panel->onOpenClicked();
     EXPECT_FALSE(closedDuringDialog);
     EXPECT_EQ(panel->fileName(), "QZV_3XX.dat");

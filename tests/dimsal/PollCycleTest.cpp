@@ -58,18 +58,16 @@ protected:
     template <typename T>
     T* control(int id) { return findControlAs<T>(dialog.get(), id); }
 
-    QString writeConfig(int model, std::uint8_t link, std::uint8_t network = kFourWire, std::uint8_t address = 1)
+    QString writeConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire, std::uint8_t address = 1)
     {
         const QString path = home.path() + QStringLiteral("/QZV_%1.dat").arg(model);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model),
-                                                        defaultRegisterMap(*findDeviceModel(model)), address, link, 2,
-                                                        network)));
+        f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model), defaultRegisterMap(*findDeviceModel(model)), {address, link, 2, network})));
         return path;
     }
 
-    void loadConfig(int model, std::uint8_t link, std::uint8_t network = kFourWire)
+    void loadConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire)
     {
         prompter.choose(writeConfig(model, link, network));
         dialog->loadConfigFile();
@@ -105,12 +103,12 @@ protected:
         for (int j = 0; j < 26; ++j) {
             if (!dialog->paramPresent[j])
                 continue;
-            QString text = findControlAs<QLineEdit>(dialog.get(), parameterControls[j].valueBox)->text();
+            QString text = findControlAs<QLineEdit>(dialog.get(), kParameterControls[j].valueBox)->text();
             if (physical)
                 text.replace(QLatin1Char('.'), QLatin1Char(','));
             row += text + QLatin1Char('\t');
         }
-        if (dialog->paramPresent[frequencyIndex]) {
+        if (dialog->paramPresent[kFrequencyIndex]) {
             QString text = findControlAs<QLineEdit>(dialog.get(), 1053)->text();
             if (physical)
                 text.replace(QLatin1Char('.'), QLatin1Char(','));
@@ -178,7 +176,7 @@ TEST_F(PollCycle, PhysicalDisplayLogsWithCommasAndThreeWireLeavesOutThePhases)
     SimProcess sim({"--model", "300"});
     mapComPort(1, sim.devicePath());
     open();
-    loadConfig(300, 0x95, kThreeWire);  // RTU this time
+    loadConfig(300, 0x95, NetworkMode::ThreeWire);  // RTU this time
     EXPECT_EQ(dialog->rtuMode, 1);
     control<QPushButton>(1114)->click();
     control<QCheckBox>(1097)->click();
@@ -346,7 +344,7 @@ TEST_F(ScriptedPeer, GoodRepliesAreCountedAndAnswerTheNextRequest)
     // Ua = 5000, Ub = 10, the rest zero.
     Bytes body{0x01, 0x04, 52, 0x13, 0x88, 0x00, 0x0A};
     body.resize(3 + 52, 0);
-    peer.send(FrameCodec::AsciiFrame(body));
+    peer.send(FrameCodec::asciiFrame(body));
     // A late tick: the timer is not running when it is handled, and the tick must arm it again
     // from its own request so the next reply gets a whole period.
     dialog->PollTimer.stop();
@@ -470,8 +468,7 @@ TEST_F(ScriptedPeer, BadRecordTimeIsRefusedAndGivesTheControlsBack)
 TEST_F(PollCycle, TruncatedFileIsReportedAndNothingIsApplied)
 {
     open();
-    QByteArray bytes = encodeConfigFile(makeConfigFileContents(300, defaultRegisterMap(*findDeviceModel(300)), 7, 0xD5,
-                                                               2, kThreeWire));
+    QByteArray bytes = encodeConfigFile(makeConfigFileContents(300, defaultRegisterMap(*findDeviceModel(300)), {7, 0xD5, 2, NetworkMode::ThreeWire}));
     bytes.chop(3);
     const QString path = home.path() + "/broken.dat";
     QFile f(path);
@@ -517,7 +514,7 @@ TEST_F(PollCycle, FileGivesAddressLinkSettingsStartRegisterAndShownRows)
     const QString path = home.path() + "/edited.dat";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(encodeConfigFile(makeConfigFileContents(400, map, 9, 0xD5, 2, kFourWire)));
+    f.write(encodeConfigFile(makeConfigFileContents(400, map, {9, 0xD5, 2, NetworkMode::FourWire})));
     f.close();
 
     prompter.choose(path);
@@ -530,7 +527,7 @@ TEST_F(PollCycle, FileGivesAddressLinkSettingsStartRegisterAndShownRows)
     EXPECT_EQ(dialog->pollList.size(), 2 * 26);
     EXPECT_FALSE(dialog->pollList.contains(map.registerRows[1].name));
     EXPECT_EQ(dialog->paramPresent[1], 0);
-    EXPECT_EQ(dialog->paramPresent[frequencyIndex], 1);
+    EXPECT_EQ(dialog->paramPresent[kFrequencyIndex], 1);
     EXPECT_EQ(dialog->paramPresent[22], 0);  // S, four-wire
 }
 
@@ -557,7 +554,7 @@ TEST_P(StartRegister, ComesFromTheFirstListedRow)
     const QString path = home.path() + "/start.dat";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(encodeConfigFile(makeConfigFileContents(400, map, 1, 0x15, 2, kFourWire)));
+    f.write(encodeConfigFile(makeConfigFileContents(400, map, {1, 0x15, 2, NetworkMode::FourWire})));
     f.close();
     prompter.choose(path);
     dialog->loadConfigFile();
@@ -586,7 +583,7 @@ TEST_F(PollCycle, FileWithEveryRowHiddenGivesAnEmptyPollList)
     const QString path = home.path() + "/hidden.dat";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(encodeConfigFile(makeConfigFileContents(100, map, 1, 0x15, 2, kFourWire)));
+    f.write(encodeConfigFile(makeConfigFileContents(100, map, {1, 0x15, 2, NetworkMode::FourWire})));
     f.close();
     prompter.choose(path);
     dialog->loadConfigFile();

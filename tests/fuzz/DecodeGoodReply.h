@@ -12,7 +12,7 @@ inline void decodeGoodReply(std::span<const std::uint8_t> replyData)
 {
     QStringList pollList;
     for (std::size_t k = 0; k < 40; ++k)
-        pollList << shortNames[k % parameterCount] + QStringLiteral(")") << QString::number(k % 6);
+        pollList << kShortNames[k % kParameterCount] + QStringLiteral(")") << QString::number(k % 6);
     MonitorValues values;
     values.decodeValues(pollList, replyData);
     values.computeDerived(0.001);

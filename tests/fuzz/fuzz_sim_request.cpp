@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const int models[] = {100, 200, 300, 400, 401, 555};
         sim::SimOptions options;
         options.setup.modelId = models[kind % 6];
-        options.setup.address = static_cast<std::uint8_t>((kind >> 3 & 1) ? 0 : 1);
+        options.setup.settings.address = static_cast<std::uint8_t>((kind >> 3 & 1) ? 0 : 1);
         options.split = kind & 0x40;
         options.replyFaults.noCr = kind & 0x80;
         found = prototypes.emplace(kind, sim::SimEngine(options)).first;

@@ -31,7 +31,7 @@ TEST(FrameCodecDigits, NibbleToDigit)
         {"only the low 8 bits count", 0x10A, 'A'},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FrameCodec::NibbleToDigit(c.value), c.digit) << c.shows;
+        EXPECT_EQ(FrameCodec::nibbleToDigit(c.value), c.digit) << c.shows;
 }
 
 TEST(FrameCodecDigits, DigitToNibble)
@@ -50,7 +50,7 @@ TEST(FrameCodecDigits, DigitToNibble)
         {"a high byte is itself", 0xFF, 0xFF},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FrameCodec::DigitToNibble(static_cast<std::uint8_t>(c.digit)), c.value) << c.shows;
+        EXPECT_EQ(FrameCodec::digitToNibble(static_cast<std::uint8_t>(c.digit)), c.value) << c.shows;
 }
 
 TEST(FrameCodecDigits, ByteToDigitsEmptiesTheOutputFirst)
@@ -64,7 +64,7 @@ TEST(FrameCodecDigits, ByteToDigitsEmptiesTheOutputFirst)
     };
     for (const auto& c : cases) {
         Bytes out = textBytes("leftover");
-        FrameCodec::ByteToDigits(static_cast<std::uint8_t>(c.byte), out);
+        FrameCodec::byteToDigits(static_cast<std::uint8_t>(c.byte), out);
         EXPECT_EQ(out, textBytes(c.digits)) << c.shows;
     }
 }
@@ -81,7 +81,7 @@ TEST(FrameCodecDigits, DigitsToByte)
         {"non-digits still give a byte", "GG", (0x47 * 16 + 0x47) & 0xFF},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FrameCodec::DigitsToByte(static_cast<std::uint8_t>(c.pair[0]), static_cast<std::uint8_t>(c.pair[1])),
+        EXPECT_EQ(FrameCodec::digitsToByte(static_cast<std::uint8_t>(c.pair[0]), static_cast<std::uint8_t>(c.pair[1])),
                   c.byte)
             << c.shows;
 }
@@ -90,10 +90,10 @@ TEST(FrameCodecDigits, WordToBytesAndDigitsAppends)
 {
     Bytes raw = bytesOf({0x07});
     Bytes digits = textBytes(":07");
-    FrameCodec::WordToBytesAndDigits(0x012C, raw, digits);
+    FrameCodec::wordToBytesAndDigits(0x012C, raw, digits);
     EXPECT_EQ(raw, bytesOf({0x07, 0x01, 0x2C}));
     EXPECT_EQ(digits, textBytes(":07012C"));
-    FrameCodec::WordToBytesAndDigits(0xFFFE, raw, digits);
+    FrameCodec::wordToBytesAndDigits(0xFFFE, raw, digits);
     EXPECT_EQ(raw, bytesOf({0x07, 0x01, 0x2C, 0xFF, 0xFE}));
     EXPECT_EQ(digits, textBytes(":07012CFFFE"));
 }
@@ -108,7 +108,7 @@ TEST(FrameCodecChecks, Crc16)
         {"read holding registers request", bytesOf({0x01, 0x03, 0x00, 0x00, 0x00, 0x0A}), 0xCDC5},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FrameCodec::Crc16(c.bytes), c.crc) << c.shows;
+        EXPECT_EQ(FrameCodec::crc16(c.bytes), c.crc) << c.shows;
 }
 
 TEST(FrameCodecChecks, Lrc)
@@ -122,21 +122,47 @@ TEST(FrameCodecChecks, Lrc)
         {"single byte", bytesOf({0x01}), 0xFF},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FrameCodec::Lrc(c.bytes), c.lrc) << c.shows;
+        EXPECT_EQ(FrameCodec::lrc(c.bytes), c.lrc) << c.shows;
 }
 
 TEST(FrameCodecFrames, AsciiFrameHasColonDigitsLrcCrLf)
 {
-    EXPECT_EQ(FrameCodec::AsciiFrame(bytesOf({0x01, 0x03, 0x00, 0x00, 0x00, 0x0A})), textBytes(":01030000000AF2\r\n"));
-    EXPECT_EQ(FrameCodec::AsciiFrame(bytesOf({0x80, 0x80})), textBytes(":808000\r\n"));
-    EXPECT_EQ(FrameCodec::AsciiFrame({}), textBytes(":00\r\n"));
+    EXPECT_EQ(FrameCodec::asciiFrame(bytesOf({0x01, 0x03, 0x00, 0x00, 0x00, 0x0A})), textBytes(":01030000000AF2\r\n"));
+    EXPECT_EQ(FrameCodec::asciiFrame(bytesOf({0x80, 0x80})), textBytes(":808000\r\n"));
+    EXPECT_EQ(FrameCodec::asciiFrame({}), textBytes(":00\r\n"));
 }
 
 TEST(FrameCodecFrames, RtuFrameSendsCrcLowByteFirst)
 {
-    EXPECT_EQ(FrameCodec::RtuFrame(bytesOf({0x01, 0x04, 0x00, 0x00, 0x00, 0x02})),
+    EXPECT_EQ(FrameCodec::rtuFrame(bytesOf({0x01, 0x04, 0x00, 0x00, 0x00, 0x02})),
               bytesOf({0x01, 0x04, 0x00, 0x00, 0x00, 0x02, 0x71, 0xCB}));
-    const Bytes frame = FrameCodec::RtuFrame(textBytes("123456789"));
+    const Bytes frame = FrameCodec::rtuFrame(textBytes("123456789"));
     // A receiver's check: the CRC of the whole frame, CRC included, is zero.
-    EXPECT_EQ(FrameCodec::Crc16(frame), 0x0000);
+    EXPECT_EQ(FrameCodec::crc16(frame), 0x0000);
+}
+
+TEST(FrameCodecAsciiCheck, JudgesStartStopAndLrcBeforeAnyContents)
+{
+    using S = FrameCodec::AsciiStatus;
+    struct Case { const char* shows; const char* frame; S status; std::size_t bodySize; std::size_t wholePairs; };
+    const Case cases[] = {
+        {"nothing", "", S::Empty, 0, 0},
+        {"stray byte before the colon", "x:0104020000F9\r\n", S::NoStart, 0, 0},
+        {"no LF at the end", ":0104020000F9\r", S::NoStop, 0, 0},
+        {"colon and LF only", ":\n", S::TooShort, 0, 0},
+        {"one character between", ":0\n", S::TooShort, 0, 0},
+        {"good frame", ":0104020000F9\r\n", S::Ok, 5, 5},
+        {"the byte before LF is not looked at", ":0104020000F9x\n", S::Ok, 5, 5},
+        {"lower-case LRC digits", ":01040200AA4f\r\n", S::BadLrc, 0, 0},
+        {"wrong LRC", ":0104020000F8\r\n", S::BadLrc, 0, 0},
+        {"LRC of nothing", ":00\r\n", S::Ok, 0, 0},
+        {"odd digits: the last pair takes an LRC digit", ":010F0\r\n", S::Ok, 2, 1},
+    };
+    for (const auto& c : cases) {
+        const FrameCodec::AsciiCheck check = FrameCodec::checkAsciiFrame(textBytes(c.frame));
+        EXPECT_EQ(check.status, c.status) << c.shows;
+        EXPECT_EQ(check.body.size(), c.bodySize) << c.shows;
+        EXPECT_EQ(check.wholePairs, c.wholePairs) << c.shows;
+    }
+    EXPECT_EQ(FrameCodec::checkAsciiFrame(textBytes(":0104020000F9\r\n")).body, bytesOf({0x01, 0x04, 0x02, 0x00, 0x00}));
 }

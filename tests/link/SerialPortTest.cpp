@@ -15,18 +15,23 @@
 namespace {
 
 // Reads until something arrives (the pty hands bytes over a moment after the peer wrote them).
-Bytes readWhenArrived(SerialPort& port, std::size_t capacity)
+Bytes readWhenArrived(SerialPort& port, std::size_t maxBytes)
 {
-    Bytes buffer(capacity);
     for (int i = 0; i < 1000; ++i) {
-        const std::size_t n = port.Read(buffer.data(), buffer.size());
-        if (n > 0) {
-            buffer.resize(n);
-            return buffer;
-        }
+        Bytes got = port.readAvailable(maxBytes);
+        if (!got.empty())
+            return got;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return {};
+}
+
+// The settings a person picks, parsed where they are typed.
+LineSettings settings(const char* text)
+{
+    const auto parsed = parseSettingsText(text);
+    EXPECT_TRUE(parsed) << text;
+    return parsed.value_or(LineSettings{});
 }
 
 Bytes bytesOf(std::initializer_list<int> values)
@@ -46,41 +51,38 @@ struct PtyPort : ::testing::Test {
 
 TEST_F(PtyPort, EmptyReadReturnsZero)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
-    std::uint8_t buffer[1000];
-    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
+    ASSERT_TRUE(port.open(peer.slavePath()));
+    EXPECT_TRUE(port.readAvailable(1000).empty());
 }
 
 TEST_F(PtyPort, SevenQueuedBytesComeBackExactly)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
+    ASSERT_TRUE(port.open(peer.slavePath()));
     const Bytes sent = bytesOf({0x01, 0x04, 0x02, 0x00, 0x0A, 0x38, 0xF3});
     peer.send(sent);
     EXPECT_EQ(readWhenArrived(port, 1000), sent);
-    std::uint8_t buffer[1000];
-    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u) << "nothing is left after the reply";
+    EXPECT_TRUE(port.readAvailable(1000).empty()) << "nothing is left after the reply";
 }
 
 TEST_F(PtyPort, BytesBeyondTheCapacityStayForTheNextRead)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
+    ASSERT_TRUE(port.open(peer.slavePath()));
     peer.send(std::string("0123456789"));
     const Bytes first = readWhenArrived(port, 4);
     EXPECT_EQ(std::string(first.begin(), first.end()), "0123");
-    Bytes rest(100);
-    rest.resize(port.Read(rest.data(), rest.size()));
+    const Bytes rest = port.readAvailable(100);
     EXPECT_EQ(std::string(rest.begin(), rest.end()), "456789");
 }
 
 TEST_F(PtyPort, WriteReachesThePeer)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
+    ASSERT_TRUE(port.open(peer.slavePath()));
     const std::string frame = ":00640000000000009C\r\n";
-    port.Write(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size());
+    port.write({reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()});
     EXPECT_EQ(peer.receiveText(), frame);
 }
 
-// A port left in the tty defaults would turn CR into LF, echo, eat ^C and XON; Open makes the
+// A port left in the tty defaults would turn CR into LF, echo, eat ^C and XON; open makes the
 // line raw before anything else, so binary frames cross unchanged both ways.
 TEST_F(PtyPort, OpenMakesTheLineRaw)
 {
@@ -95,46 +97,46 @@ TEST_F(PtyPort, OpenMakesTheLineRaw)
         ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
         ::close(fd);
     }
-    ASSERT_TRUE(port.Open(peer.slavePath()));
+    ASSERT_TRUE(port.open(peer.slavePath()));
     const Bytes binary = bytesOf({0x0D, 0x0A, 0x03, 0x11, 0x13, 0x7F, 0x00, 0xFF, 0x1A});
     peer.send(binary);
     EXPECT_EQ(readWhenArrived(port, 1000), binary);
     EXPECT_TRUE(peer.receive(30, 100).empty()) << "nothing is echoed";
-    port.Write(binary.data(), binary.size());
+    port.write(binary);
     EXPECT_EQ(peer.receive(), binary);
 }
 
 TEST_F(PtyPort, SecondOpenOfAHeldPortIsRefusedUntilClosed)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
+    ASSERT_TRUE(port.open(peer.slavePath()));
     SerialPort other;
-    EXPECT_FALSE(other.Open(peer.slavePath()));
+    EXPECT_FALSE(other.open(peer.slavePath()));
     EXPECT_FALSE(other.isOpen());
     EXPECT_EQ(other.lastOpenError(), EBUSY);
     EXPECT_EQ(ComPorts::openFailureReason(other.lastOpenError()), "занят другой программой");
 
-    port.Close();
-    EXPECT_TRUE(other.Open(peer.slavePath())) << "Close gives the port up";
+    port.close();
+    EXPECT_TRUE(other.open(peer.slavePath())) << "close gives the port up";
     EXPECT_EQ(other.lastOpenError(), 0);
-    EXPECT_FALSE(port.Open(peer.slavePath()));
+    EXPECT_FALSE(port.open(peer.slavePath()));
 }
 
 TEST_F(PtyPort, CloseWithoutOpenAndCallsOnAClosedPortDoNothing)
 {
-    port.Close();
+    port.close();
     EXPECT_FALSE(port.isOpen());
-    std::uint8_t buffer[16];
-    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
-    port.Write(buffer, 3);
-    EXPECT_FALSE(port.Configure("9600,N,8,1"));
+    const std::uint8_t buffer[3] = {1, 2, 3};
+    EXPECT_TRUE(port.readAvailable(16).empty());
+    port.write(buffer);
+    EXPECT_FALSE(port.configure(settings("9600,N,8,1")));
     EXPECT_TRUE(port.devicePath().empty());
 
-    ASSERT_TRUE(port.Open(peer.slavePath()));
-    port.Close();
-    port.Close();
+    ASSERT_TRUE(port.open(peer.slavePath()));
+    port.close();
+    port.close();
     EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
-    port.Write(buffer, 3);
+    EXPECT_TRUE(port.readAvailable(16).empty());
+    port.write(buffer);
     EXPECT_TRUE(peer.receive(30, 100).empty());
 }
 
@@ -142,69 +144,61 @@ TEST_F(PtyPort, ComNamesResolveThroughTheEnvironment)
 {
     clearComPorts();
     mapComPort(3, peer.slavePath());
-    ASSERT_TRUE(port.Open("COM3"));
+    ASSERT_TRUE(port.open("COM3"));
     EXPECT_EQ(port.devicePath(), peer.slavePath());
-    port.Close();
+    port.close();
 
     SerialPort missing;
-    EXPECT_FALSE(missing.Open("COM2"));
+    EXPECT_FALSE(missing.open("COM2"));
     EXPECT_EQ(missing.lastOpenError(), ENOENT);
     EXPECT_EQ(ComPorts::openFailureReason(missing.lastOpenError()), "нет такого устройства");
     // "НЕТ" or a bare name is never opened relative to the working folder.
-    EXPECT_FALSE(missing.Open("НЕТ"));
+    EXPECT_FALSE(missing.open("НЕТ"));
     EXPECT_EQ(missing.lastOpenError(), ENOENT);
-    EXPECT_FALSE(missing.Open("tty"));
+    EXPECT_FALSE(missing.open("tty"));
     clearComPorts();
 }
 
 TEST_F(PtyPort, OnlyTerminalsOpen)
 {
-    EXPECT_FALSE(port.Open("/dev/null"));
+    EXPECT_FALSE(port.open("/dev/null"));
     EXPECT_EQ(port.lastOpenError(), ENOTTY);
     EXPECT_FALSE(port.isOpen());
-    EXPECT_FALSE(port.Open("/nonexistent/ttyUSB7"));
+    EXPECT_FALSE(port.open("/nonexistent/ttyUSB7"));
     EXPECT_EQ(port.lastOpenError(), ENOENT);
 }
 
 TEST_F(PtyPort, ConfigureKeepsTheTrafficFlowing)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
-    EXPECT_TRUE(port.Configure("9600,N,8,1"));
-    EXPECT_FALSE(port.Configure("9600,N,8")) << "a malformed text is refused";
+    ASSERT_TRUE(port.open(peer.slavePath()));
+    EXPECT_TRUE(port.configure(settings("9600,N,8,1")));
     // A pty may refuse what a real line takes (7 data bits, BOTHER rates); the line stays usable.
-    port.Configure("9600,N,7,2");
-    port.Configure("14400,E,8,1");
+    port.configure(settings("9600,N,7,2"));
+    port.configure(settings("14400,E,8,1"));
     peer.send(std::string(":01\r\n"));
     const Bytes got = readWhenArrived(port, 1000);
     EXPECT_EQ(std::string(got.begin(), got.end()), ":01\r\n");
     const std::uint8_t out[] = {0x01, 0x0D, 0x0A};
-    port.Write(out, sizeof out);
+    port.write(out);
     EXPECT_EQ(peer.receive(), Bytes(out, out + 3));
 }
 
 // Termios requests on a pty's master act on its slave, so the peer can see the line state. A pty
 // keeps speed and stop bits but forces 8 data bits without parity, so only those two show here.
-TEST_F(PtyPort, ConfigureSetsTheLineAndARefusedTextLeavesIt)
+TEST_F(PtyPort, ConfigureSetsTheLine)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
+    ASSERT_TRUE(port.open(peer.slavePath()));
     const auto lineState = [&] {
         termios t{};
         EXPECT_EQ(tcgetattr(peer.masterFd(), &t), 0);
         return t;
     };
-    ASSERT_TRUE(port.Configure("19200,E,8,2"));
+    ASSERT_TRUE(port.configure(settings("19200,E,8,2")));
     termios t = lineState();
     EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
     EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(CSTOPB));
 
-    for (const char* refused : {"19200,E,8", "9600,X,8,1", "9600,N,8,3", ""}) {
-        EXPECT_FALSE(port.Configure(refused)) << refused;
-        t = lineState();
-        EXPECT_EQ(cfgetospeed(&t), speed_t(B19200)) << refused;
-        EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(CSTOPB)) << refused;
-    }
-
-    ASSERT_TRUE(port.Configure("4800,НЕЧЕТ,8,1"));
+    ASSERT_TRUE(port.configure(settings("4800,НЕЧЕТ,8,1")));
     t = lineState();
     EXPECT_EQ(cfgetospeed(&t), speed_t(B4800));
     EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
@@ -214,18 +208,18 @@ TEST_F(PtyPort, ConfigureSetsTheLineAndARefusedTextLeavesIt)
 TEST_F(PtyPort, ConfigureWithStateWriteBack)
 {
     SerialPort tool(true);
-    ASSERT_TRUE(tool.Open(peer.slavePath()));
-    EXPECT_TRUE(tool.Configure("9600,N,8,2"));
+    ASSERT_TRUE(tool.open(peer.slavePath()));
+    EXPECT_TRUE(tool.configure(settings("9600,N,8,2")));
     const std::uint8_t out[] = {0x3A, 0x30};
-    tool.Write(out, sizeof out);
+    tool.write(out);
     EXPECT_EQ(peer.receive(), Bytes(out, out + 2));
 }
 
 TEST_F(PtyPort, ReopeningWithoutCloseDoesNotLockItselfOut)
 {
-    ASSERT_TRUE(port.Open(peer.slavePath()));
-    EXPECT_TRUE(port.Open(peer.slavePath()));
-    port.Close();
+    ASSERT_TRUE(port.open(peer.slavePath()));
+    EXPECT_TRUE(port.open(peer.slavePath()));
+    port.close();
     SerialPort other;
-    EXPECT_TRUE(other.Open(peer.slavePath())) << "no descriptor of the first Open is left behind";
+    EXPECT_TRUE(other.open(peer.slavePath())) << "no descriptor of the first open is left behind";
 }

@@ -43,7 +43,7 @@ struct ExchangeWindow : ::testing::Test {
         unsigned period = 1000;
         QString name = QStringLiteral("прибор");
         int mode = 0;
-        int fourWire = 0;
+        bool fourWire = false;
         QString port = QStringLiteral("COM1");
     } fields;
 
@@ -64,7 +64,7 @@ struct ExchangeWindow : ::testing::Test {
 
 TEST_F(ExchangeWindow, LoadThenSaveCarriesEveryField)
 {
-    fields = {200, 4000000000u, QStringLiteral("Ток"), 1, 1, QStringLiteral("НЕТ")};
+    fields = {200, 4000000000u, QStringLiteral("Ток"), 1, true, QStringLiteral("НЕТ")};
     dx.load();
     EXPECT_EQ(address->text(), QStringLiteral("200"));
     EXPECT_EQ(period->text(), QStringLiteral("4000000000"));
@@ -85,7 +85,7 @@ TEST_F(ExchangeWindow, LoadThenSaveCarriesEveryField)
     EXPECT_EQ(fields.period, 250u);
     EXPECT_EQ(fields.name, QStringLiteral("Ua"));
     EXPECT_EQ(fields.mode, 0);
-    EXPECT_EQ(fields.fourWire, 0);
+    EXPECT_FALSE(fields.fourWire);
     EXPECT_EQ(fields.port, QStringLiteral("COM2"));
     EXPECT_TRUE(prompter.boxes.empty());
 }

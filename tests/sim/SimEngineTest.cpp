@@ -67,7 +67,7 @@ TEST(SimEngine, PacesAtTheLineOfEachExchange)
 {
     sim::SimOptions o = withModel(100);
     o.pace = true;
-    o.setup.linkSettings = 0xD7;  // RTU 19200, even parity, 2 stop bits
+    o.setup.settings.linkSettings = 0xD7;  // RTU 19200, even parity, 2 stop bits
     sim::SimEngine engine(o);
     const Bytes rtuRead = {0x01, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xCD};
     const auto polled = engine.receive(rtuRead, 0);

@@ -194,7 +194,7 @@ TEST(SimProgram, Model300AnswersAllItsRowsInBothFramings)
     const Bytes rtu = line.receive();
     ASSERT_EQ(rtu.size(), 3u + 52 + 2);
     EXPECT_EQ(rtu[2], 52);
-    const std::uint16_t crc = FrameCodec::Crc16(std::span<const std::uint8_t>(rtu.data(), rtu.size() - 2));
+    const std::uint16_t crc = FrameCodec::crc16(std::span<const std::uint8_t>(rtu.data(), rtu.size() - 2));
     EXPECT_EQ(rtu[rtu.size() - 2], crc & 0xFF);
     EXPECT_EQ(rtu[rtu.size() - 1], crc >> 8);
 }

@@ -85,10 +85,10 @@ TEST(TransducerConfigExchange, ReadWithOwnIdentifierSendsTheDeviceLayout)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modelId);
         TransducerSetup s = model(c.modelId);
-        s.address = 9;
-        s.linkSettings = 0xD5;
-        s.cellSize = 4;
-        s.networkMode = 0x20;
+        s.settings.address = 9;
+        s.settings.linkSettings = 0xD5;
+        s.settings.cellSize = 4;
+        s.settings.networkMode = NetworkMode::ThreeWire;
         Transducer t(s);
         const auto reply = t.answer(request(Framing::Ascii, readConfig(static_cast<std::uint16_t>(c.modelId))), 0);
         ASSERT_TRUE(reply);
@@ -102,10 +102,10 @@ TEST(TransducerConfigExchange, ReadWithOwnIdentifierSendsTheDeviceLayout)
             map = defaultRegisterMap(*m);
         ConfigImage image;
         image.deviceId = static_cast<std::uint16_t>(c.modelId);
-        image.deviceAddress = 9;
-        image.linkSettings = 0xD5;
-        image.cellSize = 4;
-        image.networkMode = 0x20;
+        image.settings.address = 9;
+        image.settings.linkSettings = 0xD5;
+        image.settings.cellSize = 4;
+        image.settings.networkMode = NetworkMode::ThreeWire;
         EXPECT_EQ(block, toBytes(buildDeviceBlock(image, map)));
         EXPECT_EQ(t.registerMap(), map);
     }
@@ -139,7 +139,7 @@ TEST(TransducerConfigExchange, WriteWithOwnIdentifierTakesImageAndEchoesIt)
 
     EXPECT_EQ(t.address(), 7);
     EXPECT_EQ(t.linkSettings(), 0x85);
-    EXPECT_EQ(t.networkMode(), 0x20);
+    EXPECT_EQ(t.networkMode(), NetworkMode::ThreeWire);
     EXPECT_EQ(t.rowAddress(0), 0x0010);
     EXPECT_EQ(t.rowCoefficientRaw(0), 0x008001u);
     EXPECT_EQ(t.registerMap().registerRows[0].address, "0x0010");
@@ -300,18 +300,18 @@ TEST(TransducerForcedException, EveryAnsweredRequestGetsIt)
 TEST(TransducerConfigurationFile, OpensBackAsTheTransducersOwnConfiguration)
 {
     TransducerSetup setup = model(300);
-    setup.address = 7;
-    setup.linkSettings = 0xD5;
-    setup.networkMode = kThreeWire;
+    setup.settings.address = 7;
+    setup.settings.linkSettings = 0xD5;
+    setup.settings.networkMode = NetworkMode::ThreeWire;
     const Transducer t(setup);
 
     const ConfigFileReadResult read = decodeConfigFile(sim::configurationFile(t));
 
     ASSERT_TRUE(read.complete) << read.incompleteField.toStdString();
     EXPECT_EQ(read.contents.deviceId, 300u);
-    EXPECT_EQ(read.contents.deviceAddress, 7);
-    EXPECT_EQ(read.contents.linkSettings, 0xD5);
-    EXPECT_EQ(read.contents.cellSize, 2);
-    EXPECT_EQ(read.contents.networkMode, kThreeWire);
+    EXPECT_EQ(read.contents.settings.address, 7);
+    EXPECT_EQ(read.contents.settings.linkSettings, 0xD5);
+    EXPECT_EQ(read.contents.settings.cellSize, 2);
+    EXPECT_EQ(read.contents.settings.networkMode, NetworkMode::ThreeWire);
     EXPECT_EQ(registerMapFromFile(read.contents), defaultRegisterMap(*findDeviceModel(300)));
 }

@@ -112,7 +112,7 @@ TEST_F(ConfigDialogTest, InitialStateOfAFreshWindow)
     EXPECT_EQ(d.deviceAddress(), 0);
     EXPECT_EQ(d.transferMode(), -1);
     EXPECT_EQ(d.networkChoice(), -1);
-    EXPECT_EQ(d.networkMode(), 0x10);
+    EXPECT_EQ(d.networkMode(), NetworkMode::FourWire);
     EXPECT_EQ(control<QLineEdit>(1004)->text(), "0");
     EXPECT_EQ(control<QLineEdit>(1012)->text(), "0");
     EXPECT_EQ(control<QProgressBar>(1024)->maximum(), 500);
@@ -193,9 +193,8 @@ TEST_F(ConfigDialogTest, RechoosingTheOpenPortDoesNothing)
     d.onPortChanged();  // the same item chosen again
     EXPECT_EQ(d.openPortName(), "COM1");
     // Not reopened: what waited on the line is still there (a reopen would have drained it).
-    std::uint8_t buffer[64];
     QTest::qWait(20);
-    EXPECT_EQ(d.serialPort().Read(buffer, sizeof buffer), 7u);
+    EXPECT_EQ(d.serialPort().readAvailable(64).size(), 7u);
 }
 
 // ---------------------------------------------------------------- controls of the form
@@ -425,10 +424,10 @@ TEST_F(ConfigDialogTest, NetworkRadiosSetTheMode)
 {
     ConfigDialog& d = open();
     control<QAbstractButton>(1037)->click();
-    EXPECT_EQ(d.networkMode(), 0x20);
+    EXPECT_EQ(d.networkMode(), NetworkMode::ThreeWire);
     EXPECT_EQ(d.networkChoice(), 0);
     control<QAbstractButton>(1038)->click();
-    EXPECT_EQ(d.networkMode(), 0x10);
+    EXPECT_EQ(d.networkMode(), NetworkMode::FourWire);
     EXPECT_EQ(d.networkChoice(), 1);
 }
 
@@ -527,7 +526,7 @@ TEST_F(ConfigDialogTest, PortToolTipsSayWhyAPortDidNotOpen)
 {
     PtyPeer busy;
     SerialPort holder;  // another program holding the line
-    ASSERT_TRUE(holder.Open(busy.slavePath()));
+    ASSERT_TRUE(holder.open(busy.slavePath()));
     PtyPeer free;
     mapComPort(1, busy.slavePath());
     mapComPort(3, free.slavePath());

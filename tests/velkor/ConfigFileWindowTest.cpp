@@ -118,7 +118,7 @@ TEST_F(ConfigFileWindowTest, SavedConfigurationOpensBackIdentically)
     EXPECT_EQ(target->encodeLinkSettings(), 0xD5);
     EXPECT_EQ(target->transferMode(), 1);
     EXPECT_EQ(target->cellSize(), 2);
-    EXPECT_EQ(target->networkMode(), 0x20);
+    EXPECT_EQ(target->networkMode(), NetworkMode::ThreeWire);
     EXPECT_EQ(target->networkChoice(), 0);
     EXPECT_TRUE(findControlAs<QAbstractButton>(target.get(), 1037)->isChecked());
     EXPECT_EQ(findControlAs<QLineEdit>(target.get(), 1012)->text(), "17");
@@ -285,8 +285,8 @@ TEST_F(ConfigFileWindowTest, AnyByteOfTheHiddenFlagKeepsARowOutOfTheList)
                               {"low byte 0x7F", 0x7F, false, 0x7F}};
     ConfigFileContents contents;
     contents.deviceId = 100;
-    contents.linkSettings = 0x15;
-    contents.cellSize = 2;
+    contents.settings.linkSettings = 0x15;
+    contents.settings.cellSize = 2;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const QString n = QString::number(i);
         contents.rows.append({"Действующее значение напряжения фазы A (Ua)", "0x000" + n, "2", cases[i].flag, "1.000"});

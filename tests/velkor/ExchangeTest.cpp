@@ -33,14 +33,14 @@ Bytes readDataReply(const ConfigImage& image, const RegisterMap& map)
 {
     Bytes body = toBytes(buildDeviceBlock(image, map));
     body.insert(body.begin() + 1, 0x64);
-    return FrameCodec::AsciiFrame(body);
+    return FrameCodec::asciiFrame(body);
 }
 
 Bytes exceptionReply(int function, int id)
 {
     const Bytes body{0x01, static_cast<std::uint8_t>(function), static_cast<std::uint8_t>(id >> 8),
                      static_cast<std::uint8_t>(id & 0xFF)};
-    return FrameCodec::AsciiFrame(body);
+    return FrameCodec::asciiFrame(body);
 }
 
 // The raw bytes of an ASCII frame (the LRC pair left out).
@@ -48,7 +48,7 @@ Bytes rawOf(const std::string& frame)
 {
     Bytes raw;
     for (std::size_t j = 1; j + 4 < frame.size(); j += 2)
-        raw.push_back(FrameCodec::DigitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
+        raw.push_back(FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
     return raw;
 }
 
@@ -148,10 +148,10 @@ TEST_F(ExchangeTest, IdentifierRetryLoadsTheModelAndReadsAgain)
     map.registerRows[3].size = "4";
     ConfigImage image;
     image.deviceId = 100;
-    image.deviceAddress = 9;
-    image.linkSettings = 0xD5;
-    image.cellSize = 2;
-    image.networkMode = 0x20;
+    image.settings.address = 9;
+    image.settings.linkSettings = 0xD5;
+    image.settings.cellSize = 2;
+    image.settings.networkMode = NetworkMode::ThreeWire;
     peer.send(readDataReply(image, map));
     letReplyArrive(50);
     d.onReplyDeadline();
@@ -164,7 +164,7 @@ TEST_F(ExchangeTest, IdentifierRetryLoadsTheModelAndReadsAgain)
     EXPECT_EQ(d.registerMap().registerRows[3].size, "4");
     EXPECT_EQ(d.deviceAddress(), 9);
     EXPECT_EQ(d.cellSize(), 2);
-    EXPECT_EQ(d.networkMode(), 0x20);
+    EXPECT_EQ(d.networkMode(), NetworkMode::ThreeWire);
     EXPECT_EQ(d.networkChoice(), 0);
     EXPECT_EQ(d.transferMode(), 1);
     EXPECT_EQ(findControlAs<QComboBox>(&d, 1017)->currentText(), "9600");
@@ -232,7 +232,7 @@ TEST_F(ExchangeTest, WriteIsEchoedAndApplied)
     // The transducer answers from its new address with the same image.
     Bytes echo{12, 0x65, raw[2], raw[3]};
     echo.insert(echo.end(), raw.begin() + 5, raw.end());
-    peer.send(FrameCodec::AsciiFrame(echo));
+    peer.send(FrameCodec::asciiFrame(echo));
     letReplyArrive(50);
     d.onReplyDeadline();
     EXPECT_TRUE(prompter.boxes.empty()) << boxTexts().join(" | ").toStdString();
@@ -252,7 +252,7 @@ TEST_F(ExchangeTest, EchoFromAnotherAddressIsATransmissionError)
     ASSERT_GE(raw.size(), 8u);
     Bytes echo{13, 0x65, raw[2], raw[3]};  // the block asked for address 0
     echo.insert(echo.end(), raw.begin() + 5, raw.end());
-    peer.send(FrameCodec::AsciiFrame(echo));
+    peer.send(FrameCodec::asciiFrame(echo));
     letReplyArrive(50);
     const QByteArray before = d.configBlock();
     d.onReplyDeadline();
@@ -284,7 +284,7 @@ TEST_F(ExchangeTest, ReadDataShorterThanTheMapChangesNothing)
     d.startRead();
     peer.receive();
     const QStringList before{d.registerList()->topLevelItem(10)->text(1), d.registerList()->topLevelItem(10)->text(3)};
-    peer.send(FrameCodec::AsciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
+    peer.send(FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
     letReplyArrive(50);
     d.onReplyDeadline();
     expectOneError("Ошибка при приеме данных");
@@ -302,15 +302,15 @@ TEST_F(ExchangeTest, NetworkByteIsKeptAndSentBack)
     peer.receive();
     ConfigImage image;
     image.deviceId = 100;
-    image.deviceAddress = 3;
-    image.linkSettings = 0x15;
-    image.cellSize = 2;
-    image.networkMode = 0x30;
+    image.settings.address = 3;
+    image.settings.linkSettings = 0x15;
+    image.settings.cellSize = 2;
+    image.settings.networkMode = static_cast<NetworkMode>(0x30);
     peer.send(readDataReply(image, d.registerMap()));
     letReplyArrive(50);
     d.onReplyDeadline();
     ASSERT_TRUE(prompter.boxes.empty());
-    EXPECT_EQ(d.networkMode(), 0x30);
+    EXPECT_EQ(d.networkMode(), static_cast<NetworkMode>(0x30));
     EXPECT_EQ(d.networkChoice(), 1);
     EXPECT_TRUE(findControlAs<QAbstractButton>(&d, 1038)->isChecked());
     d.startWrite();
@@ -370,7 +370,7 @@ TEST_F(ExchangeTest, SimulatedTransducerIsIdentifiedAndRead)
     EXPECT_EQ(d.registerList()->topLevelItemCount(), 11);
     EXPECT_EQ(d.deviceAddress(), 7);
     EXPECT_EQ(d.encodeLinkSettings(), 0xD5);
-    EXPECT_EQ(d.networkMode(), 0x20);
+    EXPECT_EQ(d.networkMode(), NetworkMode::ThreeWire);
     EXPECT_EQ(d.cellSize(), 2);
     runProgressToEnd();
     EXPECT_EQ(bar()->value(), 500);

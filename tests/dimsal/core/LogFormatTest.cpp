@@ -80,9 +80,9 @@ TEST(LogFormat, ColumnsFollowIndexOrderNotFileOrder)
     const QStringList fileOrder{QStringLiteral("Частота (f)"), QStringLiteral("2"),
                                 QStringLiteral("Ток фазы A (Ia)"), QStringLiteral("2"),
                                 QStringLiteral("Напряжение фазы A (Ua)"), QStringLiteral("2")};
-    EXPECT_EQ(s(logHeaderLine(computeParamPresent(fileOrder, 0x10))), "Время        \tUa\tIa\tF\r\n");
+    EXPECT_EQ(s(logHeaderLine(computeParamPresent(fileOrder, NetworkMode::FourWire))), "Время        \tUa\tIa\tF\r\n");
     // Three-wire: the phase columns go even though they are polled.
-    EXPECT_EQ(s(logHeaderLine(computeParamPresent(fileOrder, threeWireNetwork))), "Время        \tIa\tF\r\n");
+    EXPECT_EQ(s(logHeaderLine(computeParamPresent(fileOrder, NetworkMode::ThreeWire))), "Время        \tIa\tF\r\n");
 }
 
 TEST(LogFormat, TimeStampTakesLocalHourAndMinuteAndUtcSecondAndTenths)
@@ -101,9 +101,9 @@ struct RowCase {
 
 TEST(LogFormat, DataRows)
 {
-    std::array<QString, valueBoxCount> code;
-    std::array<QString, valueBoxCount> physical;
-    for (std::size_t j = 0; j < valueBoxCount; ++j) {
+    std::array<QString, kValueBoxCount> code;
+    std::array<QString, kValueBoxCount> physical;
+    for (std::size_t j = 0; j < kValueBoxCount; ++j) {
         code[j] = QStringLiteral("5000");
         physical[j] = QStringLiteral("1.000");
     }

@@ -50,8 +50,8 @@ TEST_P(RequestFrames, AsciiAndRtuFramesAreExact)
 {
     const RequestCase& c = GetParam();
     const Bytes data = quantityData(c.registers);
-    EXPECT_EQ(buildAsciiRequest(c.address, readInputRegisters, c.startRegister, data), text(c.ascii));
-    EXPECT_EQ(buildRtuRequest(c.address, readInputRegisters, c.startRegister, data), c.rtu);
+    EXPECT_EQ(buildAsciiRequest(c.address, kReadInputRegisters, c.startRegister, data), text(c.ascii));
+    EXPECT_EQ(buildRtuRequest(c.address, kReadInputRegisters, c.startRegister, data), c.rtu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModbusMaster, ThirtySevenRegisterRtuFrameCarriesItsCrcLowByteFirst)
 {
-    const Bytes frame = buildRtuRequest(1, readInputRegisters, 0, quantityData(37));
+    const Bytes frame = buildRtuRequest(1, kReadInputRegisters, 0, quantityData(37));
     ASSERT_EQ(frame.size(), 8u);
     // The same frame parsed back as if it were a reply proves the trailing CRC is consistent.
     Bytes replyData;
@@ -80,7 +80,7 @@ TEST(ModbusMaster, ThirtySevenRegisterRtuFrameCarriesItsCrcLowByteFirst)
 TEST(ModbusMaster, AsciiRequestIsSeventeenCharactersForAnyQuantity)
 {
     for (unsigned registers : {0u, 1u, 26u, 255u})
-        EXPECT_EQ(buildAsciiRequest(247, readInputRegisters, 0xFFFF, quantityData(registers)).size(), 17u)
+        EXPECT_EQ(buildAsciiRequest(247, kReadInputRegisters, 0xFFFF, quantityData(registers)).size(), 17u)
             << registers;
 }
 

@@ -14,7 +14,7 @@ namespace {
 // the reply is taken from what has arrived, and a silent line reads as nothing.
 class ModbusPort : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(port.Open(peer.slavePath())); }
+    void SetUp() override { ASSERT_TRUE(port.open(peer.slavePath())); }
 
     // Polls until the peer's bytes have reached the port (they cross the pty asynchronously).
     Bytes readWhenArrived(std::size_t expected)
@@ -35,11 +35,11 @@ protected:
 
 TEST_F(ModbusPort, RequestGoesOutWhole)
 {
-    const Bytes frame = buildAsciiRequest(1, readInputRegisters, 0, Bytes{0x00, 26});
+    const Bytes frame = buildAsciiRequest(1, kReadInputRegisters, 0, Bytes{0x00, 26});
     writeFrame(port, frame);
     EXPECT_EQ(peer.receive(), frame);
 
-    const Bytes rtu = buildRtuRequest(1, readInputRegisters, 0, Bytes{0x00, 26});
+    const Bytes rtu = buildRtuRequest(1, kReadInputRegisters, 0, Bytes{0x00, 26});
     writeFrame(port, rtu);
     EXPECT_EQ(peer.receive(), rtu);
 }

@@ -18,8 +18,8 @@ std::string s(const QString& text)
 QStringList standardPollList()
 {
     QStringList list;
-    for (int j = 0; j < codeCount; ++j)
-        list << QStringLiteral("Параметр (%1)").arg(shortNames[static_cast<std::size_t>(j)]) << QStringLiteral("2");
+    for (int j = 0; j < kCodeCount; ++j)
+        list << QStringLiteral("Параметр (%1)").arg(kShortNames[static_cast<std::size_t>(j)]) << QStringLiteral("2");
     return list;
 }
 
@@ -38,8 +38,8 @@ TEST(Values, ShortNamesAreTheThirtyTwoFixedTexts)
     const char* expected[] = {"Ua", "Ub", "Uc", "Uo", "Ia", "Ib", "Ic", "Io", "Uab", "Ubc", "Uca",
                               "Pa", "Pb", "Pc", "P", "Qa", "Qb", "Qc", "Q", "Sa", "Sb", "Sc", "S",
                               "Q'a", "Q'b", "Q'c", "f", "f", "f", "f", "f", "f"};
-    for (int j = 0; j < parameterCount; ++j)
-        EXPECT_EQ(s(shortNames[static_cast<std::size_t>(j)]), expected[j]) << j;
+    for (int j = 0; j < kParameterCount; ++j)
+        EXPECT_EQ(s(kShortNames[static_cast<std::size_t>(j)]), expected[j]) << j;
 }
 
 struct MatchCase {
@@ -77,29 +77,29 @@ TEST(Values, ParamPresentMasks)
 {
     const QStringList all = standardPollList() << QStringLiteral("Частота (f)") << QStringLiteral("2");
 
-    const ParamPresent fourWire = computeParamPresent(all, 0x10);
-    for (int j = 0; j <= frequencyIndex; ++j)
+    const ParamPresent fourWire = computeParamPresent(all, NetworkMode::FourWire);
+    for (int j = 0; j <= kFrequencyIndex; ++j)
         EXPECT_EQ(fourWire[static_cast<std::size_t>(j)], j == 22 ? 0 : 1) << "four-wire " << j;
 
-    const ParamPresent threeWire = computeParamPresent(all, threeWireNetwork);
+    const ParamPresent threeWire = computeParamPresent(all, NetworkMode::ThreeWire);
     const std::set<int> phaseOnly{0, 1, 2, 3, 7, 11, 12, 13, 15, 16, 17, 19, 20, 21, 23, 24, 25};
-    for (int j = 0; j <= frequencyIndex; ++j)
+    for (int j = 0; j <= kFrequencyIndex; ++j)
         EXPECT_EQ(threeWire[static_cast<std::size_t>(j)], phaseOnly.count(j) ? 0 : 1) << "three-wire " << j;
 
     // A three-wire file polling Ua and Ia shows Ia only.
     const ParamPresent uaIa = computeParamPresent(
         {QStringLiteral("Напряжение (Ua)"), QStringLiteral("2"), QStringLiteral("Ток (Ia)"), QStringLiteral("2")},
-        threeWireNetwork);
-    for (int j = 0; j < parameterCount; ++j)
+        NetworkMode::ThreeWire);
+    for (int j = 0; j < kParameterCount; ++j)
         EXPECT_EQ(uaIa[static_cast<std::size_t>(j)], j == 4 ? 1 : 0) << j;
 
     // Nothing loaded yet: every box turns black.
-    for (std::uint8_t flag : computeParamPresent({}, 0x10))
+    for (std::uint8_t flag : computeParamPresent({}, NetworkMode::FourWire))
         EXPECT_EQ(flag, 0);
     for (std::uint8_t flag : allParamsPresent())
         EXPECT_EQ(flag, 1);
     // Size texts are never taken for names, even when they would match.
-    EXPECT_EQ(computeParamPresent({QStringLiteral("x"), QStringLiteral("(Ia)")}, 0x10)[4], 0);
+    EXPECT_EQ(computeParamPresent({QStringLiteral("x"), QStringLiteral("(Ia)")}, NetworkMode::FourWire)[4], 0);
 }
 
 struct BigEndianCase {
@@ -135,12 +135,12 @@ TEST(Values, ReadBigEndian)
 TEST(Values, DecodeStandardPollList)
 {
     std::vector<std::uint16_t> words;
-    for (int j = 0; j < codeCount; ++j)
+    for (int j = 0; j < kCodeCount; ++j)
         words.push_back(static_cast<std::uint16_t>(1000 + j));
     words[15] = static_cast<std::uint16_t>(-1234);
     MonitorValues values;
     values.decodeValues(standardPollList(), replyWithWords(words));
-    for (int j = 0; j < codeCount; ++j)
+    for (int j = 0; j < kCodeCount; ++j)
         EXPECT_EQ(values.rawCodes[static_cast<std::size_t>(j)], j == 15 ? -1234 : 1000 + j) << j;
     EXPECT_EQ(values.frequencyCode, 0.0);
 }
@@ -242,9 +242,9 @@ TEST(Values, FrequencyRule)
         MonitorValues values;
         values.frequencyCode = code;
         values.formatTexts(true, factors);
-        EXPECT_EQ(s(values.valueTexts[frequencyIndex]), text) << code;
+        EXPECT_EQ(s(values.valueTexts[kFrequencyIndex]), text) << code;
         values.formatTexts(false, factors);
-        EXPECT_EQ(s(values.valueTexts[frequencyIndex]), QString::number(code).toStdString()) << code;
+        EXPECT_EQ(s(values.valueTexts[kFrequencyIndex]), QString::number(code).toStdString()) << code;
     }
 }
 
@@ -315,11 +315,11 @@ TEST(Values, ResetZeroesNumbersAndOnlyTheFrequencyText)
     EXPECT_EQ(values.frequencyCode, 0.0);
     EXPECT_EQ(values.powerFactors[2], 0.0);
     EXPECT_EQ(values.positiveSequenceCurrent, 0.0);
-    EXPECT_EQ(s(values.valueTexts[frequencyIndex]), "0.000");
+    EXPECT_EQ(s(values.valueTexts[kFrequencyIndex]), "0.000");
     EXPECT_EQ(s(values.valueTexts[0]), "5000");  // until the next formatting
     values.formatTexts(false, ConversionFactors{});
     EXPECT_EQ(s(values.valueTexts[0]), "0");
-    EXPECT_EQ(s(values.valueTexts[frequencyIndex]), "0");
+    EXPECT_EQ(s(values.valueTexts[kFrequencyIndex]), "0");
     EXPECT_EQ(s(values.spareTexts[0]), "0");
     values.formatTexts(true, ConversionFactors{});
     EXPECT_EQ(s(values.spareTexts[4]), "0.000");
@@ -361,7 +361,7 @@ TEST(Values, Captions)
     EXPECT_EQ(s(unitsToggleCaption(false)), "Код");
     EXPECT_EQ(s(unitsToggleCaption(true)), "Физ. ед");
     bool found = false;
-    for (const GroupCaption& g : groupCaptions) {
+    for (const GroupCaption& g : kGroupCaptions) {
         if (g.controlId == 1054) {
             found = true;
             EXPECT_STREQ(g.codeCaption, "Реактивная мощность");
@@ -369,9 +369,9 @@ TEST(Values, Captions)
         }
     }
     EXPECT_TRUE(found);
-    EXPECT_EQ(parameterControls[22].valueBox, 1062);
-    EXPECT_EQ(parameterControls[22].label, 1036);
-    EXPECT_EQ(parameterControls[frequencyIndex].valueBox, 1053);
+    EXPECT_EQ(kParameterControls[22].valueBox, 1062);
+    EXPECT_EQ(kParameterControls[22].label, 1036);
+    EXPECT_EQ(kParameterControls[kFrequencyIndex].valueBox, 1053);
 }
 
 } // namespace

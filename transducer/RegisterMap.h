@@ -26,16 +26,6 @@ struct RegisterMap {
     bool operator==(const RegisterMap&) const = default;
 };
 
-// Text rules shared by the tool, the monitor and the simulator.
+// The register address text, as the list shows it and the file stores it.
 // "0x%.4X" of the low 16 bits; `trailingBlank` adds the blank of an edited address.
 QString formatAddress(unsigned address, bool trailingBlank = false);
-// Optional "0x"/"0X", then hex digits up to the first non-digit; 0 when none.
-// Like a 32-bit strtoul: leading blanks skipped, a sign accepted ("-1" is 0xFFFFFFFF), saturates.
-unsigned parseHexText(const QString& text);
-// Optional sign, then decimal digits up to the first non-digit; 0 when none.
-long parseDecimalText(const QString& text);
-// "%.Nf" independent of the user's locale (the point is always a point); rounds the exact binary
-// value to nearest, ties to even, as printf does. Empty for a value that has no such text.
-QString formatFixed(double value, int decimals);
-// A decimal real as C's atof reads it (leading blanks, sign, digits, point, exponent); 0.0 when none.
-double parseRealText(const QString& text);

@@ -1,15 +1,12 @@
 #include "ConfigBlock.h"
 
 #include "DeviceModel.h"
+#include "TextRules.h"
 
 #include <array>
 #include <cmath>
 
 namespace {
-
-// Baud codes 2..10 in order; the other codes name no rate.
-constexpr std::array<long, 9> kBaudRates{1200, 2400, 4800, 9600, 14400, 19200, 28800, 57600, 115200};
-constexpr int kFirstBaudCode = 2;
 
 void appendRowBytes(QByteArray& block, const RegisterMap& map)
 {
@@ -34,65 +31,6 @@ std::uint8_t byteAt(const QByteArray& block, qsizetype index)
 
 } // namespace
 
-namespace LinkSettings {
-
-QString baudText(int code)
-{
-    const int index = code - kFirstBaudCode;
-    if (index < 0 || index >= static_cast<int>(kBaudRates.size()))
-        return QString();
-    return QString::number(kBaudRates[static_cast<std::size_t>(index)]);
-}
-
-int baudCode(long rate)
-{
-    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
-        if (kBaudRates[i] == rate)
-            return static_cast<int>(i) + kFirstBaudCode;
-    }
-    return 0;
-}
-
-QString parityText(std::uint8_t settings)
-{
-    switch ((settings >> 5) & 3) {
-    case 2:
-        return QStringLiteral("ЧЕТ");
-    case 3:
-        return QStringLiteral("НЕЧЕТ");
-    default:
-        return QStringLiteral("НЕТ");  // 1 is never produced and reads as none
-    }
-}
-
-QString stopBitsText(std::uint8_t settings)
-{
-    return (settings & kTwoStopBits) ? QStringLiteral("2") : QStringLiteral("1");
-}
-
-bool isRtu(std::uint8_t settings)
-{
-    return (settings & kRtu) != 0;
-}
-
-std::uint8_t encode(int transferMode, const QString& parity, const QString& stopBits, const QString& baud)
-{
-    std::uint8_t settings = 0;
-    if (transferMode != 0)
-        settings |= kRtu;  // also with no mode chosen (-1)
-    if (parity == QStringLiteral("НЕТ"))
-        settings |= 0 << 5;
-    else if (parity == QStringLiteral("ЧЕТ"))
-        settings |= 2 << 5;
-    else
-        settings |= 3 << 5;
-    if (stopBits == QStringLiteral("2"))
-        settings |= kTwoStopBits;
-    settings |= static_cast<std::uint8_t>(baudCode(parseDecimalText(baud)) & 0x0F);
-    return settings;
-}
-
-} // namespace LinkSettings
 
 std::uint32_t coefficientRaw(const QString& shownText, const QString& name)
 {
@@ -127,10 +65,10 @@ QByteArray buildConfigBlock(const ConfigImage& image, const RegisterMap& map)
     block.reserve(6 + 6 * map.registerRows.size());
     block.append(static_cast<char>(image.deviceId >> 8));
     block.append(static_cast<char>(image.deviceId & 0xFF));
-    block.append(static_cast<char>(image.deviceAddress));
-    block.append(static_cast<char>(image.linkSettings));
-    block.append(static_cast<char>(image.cellSize));
-    block.append(static_cast<char>(image.networkMode));
+    block.append(static_cast<char>(image.settings.address));
+    block.append(static_cast<char>(image.settings.linkSettings));
+    block.append(static_cast<char>(image.settings.cellSize));
+    block.append(static_cast<char>(image.settings.networkMode));
     appendRowBytes(block, map);
     return block;
 }
@@ -139,12 +77,12 @@ QByteArray buildDeviceBlock(const ConfigImage& image, const RegisterMap& map)
 {
     QByteArray block;
     block.reserve(6 + 6 * map.registerRows.size());
-    block.append(static_cast<char>(image.deviceAddress));
+    block.append(static_cast<char>(image.settings.address));
     block.append(static_cast<char>(image.deviceId >> 8));
     block.append(static_cast<char>(image.deviceId & 0xFF));
-    block.append(static_cast<char>(image.linkSettings));
-    block.append(static_cast<char>(image.cellSize));
-    block.append(static_cast<char>(image.networkMode));
+    block.append(static_cast<char>(image.settings.linkSettings));
+    block.append(static_cast<char>(image.settings.cellSize));
+    block.append(static_cast<char>(image.settings.networkMode));
     appendRowBytes(block, map);
     return block;
 }
@@ -159,10 +97,10 @@ std::optional<DecodedBlock> decodeDeviceBlock(const QByteArray& block, int rowCo
         return std::nullopt;
 
     DecodedBlock decoded;
-    decoded.deviceAddress = byteAt(block, 0);
-    decoded.linkSettings = byteAt(block, 3);
-    decoded.cellSize = byteAt(block, 4);
-    decoded.networkMode = byteAt(block, 5);
+    decoded.settings.address = byteAt(block, 0);
+    decoded.settings.linkSettings = byteAt(block, 3);
+    decoded.settings.cellSize = byteAt(block, 4);
+    decoded.settings.networkMode = static_cast<NetworkMode>(byteAt(block, 5));
     decoded.listedRows.reserve(listedCount);
     qsizetype p = 6 + 2 * n;  // the hidden rows' addresses are skipped
     for (int i = 0; i < listedCount; ++i) {

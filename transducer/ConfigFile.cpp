@@ -2,6 +2,7 @@
 
 #include "ByteStream.h"
 #include "DeviceModel.h"
+#include "TextRules.h"
 
 #include <algorithm>
 
@@ -31,10 +32,10 @@ QByteArray encodeConfigFile(const ConfigFileContents& contents)
         writer.u32(row.hiddenFlag);
         writer.countedText(row.coefficient);
     }
-    writer.u8(contents.deviceAddress);
-    writer.u8(contents.linkSettings);
-    writer.u8(contents.cellSize);
-    writer.u8(contents.networkMode);
+    writer.u8(contents.settings.address);
+    writer.u8(contents.settings.linkSettings);
+    writer.u8(contents.settings.cellSize);
+    writer.u8(static_cast<std::uint8_t>(contents.settings.networkMode));
     return writer.bytes();
 }
 
@@ -70,14 +71,16 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
             return stopAt(rowField(i, "коэффициент"));
         contents.rows.append(row);
     }
-    if (!reader.u8(contents.deviceAddress))
+    if (!reader.u8(contents.settings.address))
         return stopAt(QStringLiteral("адрес устройства"));
-    if (!reader.u8(contents.linkSettings))
+    if (!reader.u8(contents.settings.linkSettings))
         return stopAt(QStringLiteral("настройки линии"));
-    if (!reader.u8(contents.cellSize))
+    if (!reader.u8(contents.settings.cellSize))
         return stopAt(QStringLiteral("размер ячейки памяти"));
-    if (!reader.u8(contents.networkMode))
+    std::uint8_t networkMode = 0;
+    if (!reader.u8(networkMode))
         return stopAt(QStringLiteral("режим сети"));
+    contents.settings.networkMode = static_cast<NetworkMode>(networkMode);
     result.complete = true;
     return result;
 }
@@ -100,8 +103,7 @@ QString shownCoefficient(const QString& fileText, const QString& name)
 }
 
 ConfigFileContents makeConfigFileContents(std::uint32_t deviceId, const RegisterMap& map,
-                                          std::uint8_t deviceAddress, std::uint8_t linkSettings,
-                                          std::uint8_t cellSize, std::uint8_t networkMode)
+                                          const DeviceSettings& settings)
 {
     ConfigFileContents contents;
     contents.deviceId = deviceId;
@@ -117,10 +119,7 @@ ConfigFileContents makeConfigFileContents(std::uint32_t deviceId, const Register
         row.coefficient = fileCoefficient(entry.coefficient, entry.name);
         contents.rows.append(row);
     }
-    contents.deviceAddress = deviceAddress;
-    contents.linkSettings = linkSettings;
-    contents.cellSize = cellSize;
-    contents.networkMode = networkMode;
+    contents.settings = settings;
     return contents;
 }
 

@@ -8,7 +8,7 @@ Bytes readRequestFrame(std::uint16_t deviceId)
 {
     const std::array<std::uint8_t, 4> raw{0x00, kReadConfig, static_cast<std::uint8_t>(deviceId >> 8),
                                           static_cast<std::uint8_t>(deviceId & 0xFF)};
-    return FrameCodec::AsciiFrame(raw);
+    return FrameCodec::asciiFrame(raw);
 }
 
 Bytes writeRequestFrame(const QByteArray& writeLayoutBlock)
@@ -19,7 +19,7 @@ Bytes writeRequestFrame(const QByteArray& writeLayoutBlock)
     raw.push_back(kWriteConfig);
     for (char c : writeLayoutBlock)
         raw.push_back(static_cast<std::uint8_t>(c));
-    return FrameCodec::AsciiFrame(raw);
+    return FrameCodec::asciiFrame(raw);
 }
 
 ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCount,
@@ -31,27 +31,10 @@ ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCou
         return reply;
 
     reply.kind = ReplyKind::ReceptionError;
-    if (received[0] != ':')
+    const FrameCodec::AsciiCheck check = FrameCodec::checkAsciiFrame(received);
+    if (check.status != FrameCodec::AsciiStatus::Ok)
         return reply;
-    if (received[len - 1] != 0x0A)
-        return reply;
-    // The LRC digits stand at len-4 and len-3 (the byte before the LF is not looked at); a frame
-    // too short to hold them cannot be judged.
-    if (len < 4)
-        return reply;
-
-    Bytes raw;
-    std::uint8_t sum = 0;
-    for (std::size_t j = 1; j + 4 < len; j += 2) {
-        const std::uint8_t b = FrameCodec::DigitsToByte(received[j], received[j + 1]);
-        raw.push_back(b);
-        sum = static_cast<std::uint8_t>(sum + b);
-    }
-    Bytes lrcDigits;
-    FrameCodec::ByteToDigits(static_cast<std::uint8_t>(-sum), lrcDigits);
-    // Compared as characters, so lower-case digits fail even when their value is right.
-    if (lrcDigits.size() != 2 || lrcDigits[0] != received[len - 4] || lrcDigits[1] != received[len - 3])
-        return reply;
+    const Bytes& raw = check.body;
     if (raw.size() < 2)
         return reply;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceSettings.h"
 #include "RegisterMap.h"
 
 #include <QByteArray>
@@ -27,10 +28,7 @@ struct ConfigFileRow {
 struct ConfigFileContents {
     std::uint32_t deviceId = 0;
     QList<ConfigFileRow> rows;  // at most 255 are written
-    std::uint8_t deviceAddress = 0;
-    std::uint8_t linkSettings = 0;
-    std::uint8_t cellSize = 0;
-    std::uint8_t networkMode = 0x10;
+    DeviceSettings settings;
 
     bool operator==(const ConfigFileContents&) const = default;
 };
@@ -55,7 +53,6 @@ QString shownCoefficient(const QString& fileText, const QString& name);
 
 // A register map and image <-> file contents.
 ConfigFileContents makeConfigFileContents(std::uint32_t deviceId, const RegisterMap& map,
-                                          std::uint8_t deviceAddress, std::uint8_t linkSettings,
-                                          std::uint8_t cellSize, std::uint8_t networkMode);
+                                          const DeviceSettings& settings);
 // The map as the tool shows it: hidden flag = the low byte of the stored flag, shown coefficients.
 RegisterMap registerMapFromFile(const ConfigFileContents& contents);

@@ -135,10 +135,10 @@ TEST(ConfigBlocks, WriteLayoutHasIdentifierFirst)
 {
     ConfigImage image;
     image.deviceId = 401;
-    image.deviceAddress = 7;
-    image.linkSettings = 0xD5;
-    image.cellSize = 2;
-    image.networkMode = 0x30;
+    image.settings.address = 7;
+    image.settings.linkSettings = 0xD5;
+    image.settings.cellSize = 2;
+    image.settings.networkMode = static_cast<NetworkMode>(0x30);
     const QByteArray expected = QByteArray::fromHex("0191 07 D5 02 30"
                                                     "0000 0012 FF00"
                                                     "010000 02  018000 04  010000 01");
@@ -179,10 +179,10 @@ TEST(ConfigBlocks, DeviceLayoutHasAddressFirstAndDecodesBack)
 {
     ConfigImage image;
     image.deviceId = 401;
-    image.deviceAddress = 7;
-    image.linkSettings = 0x07;
-    image.cellSize = 4;
-    image.networkMode = 0x20;
+    image.settings.address = 7;
+    image.settings.linkSettings = 0x07;
+    image.settings.cellSize = 4;
+    image.settings.networkMode = NetworkMode::ThreeWire;
     const RegisterMap map = smallMap();
     const QByteArray block = buildDeviceBlock(image, map);
     EXPECT_EQ(block.toHex(' '), QByteArray::fromHex("07 0191 07 04 20"
@@ -192,10 +192,10 @@ TEST(ConfigBlocks, DeviceLayoutHasAddressFirstAndDecodesBack)
 
     const auto decoded = decodeDeviceBlock(block, 3, 2);
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->deviceAddress, 7);
-    EXPECT_EQ(decoded->linkSettings, 0x07);
-    EXPECT_EQ(decoded->cellSize, 4);
-    EXPECT_EQ(decoded->networkMode, 0x20);
+    EXPECT_EQ(decoded->settings.address, 7);
+    EXPECT_EQ(decoded->settings.linkSettings, 0x07);
+    EXPECT_EQ(decoded->settings.cellSize, 4);
+    EXPECT_EQ(decoded->settings.networkMode, NetworkMode::ThreeWire);
     ASSERT_EQ(decoded->listedRows.size(), 2);
     EXPECT_EQ(decoded->listedRows[0].address, u("0x0000"));
     EXPECT_EQ(decoded->listedRows[0].size, u("2"));
@@ -251,9 +251,9 @@ TEST(ConfigBlocks, WriteLayoutTurnsIntoDeviceLayout)
 {
     ConfigImage image;
     image.deviceId = 0x0191;
-    image.deviceAddress = 9;
-    image.linkSettings = 0x15;
-    image.cellSize = 2;
+    image.settings.address = 9;
+    image.settings.linkSettings = 0x15;
+    image.settings.cellSize = 2;
     const RegisterMap map = defaultRegisterMap(*findDeviceModel(401));
     EXPECT_EQ(writeLayoutToDeviceLayout(buildConfigBlock(image, map)), buildDeviceBlock(image, map));
     EXPECT_EQ(writeLayoutToDeviceLayout(QByteArray::fromHex("0102")), QByteArray::fromHex("0102"));

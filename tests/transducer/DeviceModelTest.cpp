@@ -1,4 +1,5 @@
 #include "DeviceModel.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 

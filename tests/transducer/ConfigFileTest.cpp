@@ -16,7 +16,7 @@ ConfigFileContents goldenContents()
     RegisterMap map;
     map.append({u("Частота (f)"), u("0x001E "), u("2"), u("1.234")}, 0);
     map.append({u("Режим (4-х или 3-х проводная сеть)"), u("0xFF00"), u("1"), u("4000")}, 1);
-    return makeConfigFileContents(401, map, 7, 0xD5, 2, 0x30);
+    return makeConfigFileContents(401, map, {7, 0xD5, 2, static_cast<NetworkMode>(0x30)});
 }
 
 // Windows-1251 on disk: а..я are 0xE0..0xFF, А..Я 0xC0..0xDF.
@@ -172,15 +172,15 @@ RegisterMap editedModel401()
 TEST(ConfigFileRoundTrip, Model401MapAndSettingsComeBackUnchanged)
 {
     const RegisterMap map = editedModel401();
-    const ConfigFileContents contents = makeConfigFileContents(401, map, 17, 0xD5, 2, 0x30);
+    const ConfigFileContents contents = makeConfigFileContents(401, map, {17, 0xD5, 2, static_cast<NetworkMode>(0x30)});
     const ConfigFileReadResult read = decodeConfigFile(encodeConfigFile(contents));
     ASSERT_TRUE(read.complete) << read.incompleteField.toStdString();
     EXPECT_EQ(read.contents, contents);
     EXPECT_EQ(read.contents.deviceId, 401u);
-    EXPECT_EQ(read.contents.deviceAddress, 17);
-    EXPECT_EQ(read.contents.linkSettings, 0xD5);
-    EXPECT_EQ(read.contents.cellSize, 2);
-    EXPECT_EQ(read.contents.networkMode, 0x30);
+    EXPECT_EQ(read.contents.settings.address, 17);
+    EXPECT_EQ(read.contents.settings.linkSettings, 0xD5);
+    EXPECT_EQ(read.contents.settings.cellSize, 2);
+    EXPECT_EQ(read.contents.settings.networkMode, static_cast<NetworkMode>(0x30));
 
     const RegisterMap back = registerMapFromFile(read.contents);
     EXPECT_EQ(back, map);
@@ -205,7 +205,7 @@ TEST(ConfigFileRoundTrip, AtMost255RowsAreWritten)
     RegisterMap map;
     for (int i = 0; i < 300; ++i)
         map.append({QStringLiteral("row %1").arg(i), formatAddress(static_cast<unsigned>(i)), u("2"), u("5000")}, 0);
-    const ConfigFileContents contents = makeConfigFileContents(1, map, 1, 0x05, 2, 0x10);
+    const ConfigFileContents contents = makeConfigFileContents(1, map, {1, 0x05, 2, NetworkMode::FourWire});
     ASSERT_EQ(contents.rows.size(), 255);
 
     ConfigFileContents tooMany = contents;
@@ -249,7 +249,7 @@ TEST(ConfigFileCoefficients, StoredAsTheFactor)
 
 TEST(ConfigFileFormat, EveryPrefixOfAModel401FileIsIncompleteAndSafe)
 {
-    const ConfigFileContents contents = makeConfigFileContents(401, editedModel401(), 17, 0xD5, 2, 0x30);
+    const ConfigFileContents contents = makeConfigFileContents(401, editedModel401(), {17, 0xD5, 2, static_cast<NetworkMode>(0x30)});
     const QByteArray bytes = encodeConfigFile(contents);
     qsizetype previousRows = 0;
     for (qsizetype length = 0; length < bytes.size(); ++length) {

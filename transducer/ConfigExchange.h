@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "FunctionCodes.h"
 
 #include <QByteArray>
 
@@ -11,9 +12,6 @@
 // The configuration exchange on the wire: the two requests the tool sends and the judgement of
 // whatever the port holds at the reply deadline. Pure functions over bytes, so the window only
 // orchestrates and the decoding can be fuzzed on its own.
-
-inline constexpr std::uint8_t kReadConfig = 0x64;
-inline constexpr std::uint8_t kWriteConfig = 0x65;
 
 // ':' 00 64 idHi idLo LRC CR LF — every transducer on the line (address 0) answers.
 Bytes readRequestFrame(std::uint16_t deviceId);

@@ -1,43 +1,12 @@
-#include "RegisterMap.h"
+#include "TextRules.h"
 
 #include <QByteArray>
 
 #include <charconv>
-
 #include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
-
-int RegisterMap::listedCount() const
-{
-    int count = 0;
-    for (std::uint8_t hidden : rowHidden) {
-        if (hidden == 0)
-            ++count;
-    }
-    return count;
-}
-
-void RegisterMap::clear()
-{
-    registerRows.clear();
-    rowHidden.clear();
-}
-
-void RegisterMap::append(const RegisterEntry& entry, std::uint8_t hidden)
-{
-    registerRows.append(entry);
-    rowHidden.append(hidden);
-}
-
-QString formatAddress(unsigned address, bool trailingBlank)
-{
-    QString text = QString::asprintf("0x%.4X", address & 0xFFFFu);
-    if (trailingBlank)
-        text += QLatin1Char(' ');
-    return text;
-}
 
 namespace {
 
