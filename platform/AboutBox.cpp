@@ -6,8 +6,12 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <utility>
 
 void showAboutBox(QWidget* parent, const QString& caption, const QStringList& lines, const QIcon& icon)
 {
@@ -44,4 +48,24 @@ void showAboutBox(QWidget* parent, const QString& caption, const QStringList& li
 
     ok->setFocus();
     box.exec();
+}
+
+bool isAboutCommand(int id)
+{
+    return id >= 16 && id <= 31;
+}
+
+SystemMenu::SystemMenu(QWidget* window, QString aboutItem, std::function<void(int)> onSystemCommand)
+    : window_(window), aboutItem_(std::move(aboutItem)), onSystemCommand_(std::move(onSystemCommand))
+{
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), window_);
+    QObject::connect(help, &QShortcut::activated, window_, [this] { onSystemCommand_(kAboutCommand); });
+}
+
+void SystemMenu::exec(const QPoint& globalPos)
+{
+    QMenu menu(window_);
+    QAction* about = menu.addAction(aboutItem_);
+    if (menu.exec(globalPos) == about)
+        onSystemCommand_(kAboutCommand);
 }

@@ -79,3 +79,13 @@ std::optional<ChosenFile> QtPrompter::chooseFile(QWidget* parent, const FileDial
     const QString path = chosen.front();
     return ChosenFile{QFileInfo(path).fileName(), path};
 }
+
+FileDialogRequest configFileRequest(bool save, const QString& defaultSuffix)
+{
+    FileDialogRequest request;
+    request.save = save;
+    request.filter = QStringLiteral("*.dat");
+    request.defaultSuffix = defaultSuffix;
+    request.confirmOverwrite = true;
+    return request;
+}

@@ -21,6 +21,10 @@ struct FileDialogRequest {
     bool confirmOverwrite = true;    // ask before replacing an existing file
 };
 
+// The dialog of a configuration file ("*.dat", asking before replacing a file).
+// `defaultSuffix` "dat" adds the extension to a typed name without one; empty adds nothing.
+FileDialogRequest configFileRequest(bool save, const QString& defaultSuffix = QStringLiteral("dat"));
+
 struct ChosenFile {
     QString fileName;  // the name with its extension, without its folder
     QString path;      // the full path
