@@ -1,27 +1,23 @@
 #include "ConfigDialog.h"
 
-#include "AboutBox.h"
-#include "ComPorts.h"
-#include "ConfigExchange.h"
+#include "ConfigBlock.h"
 #include "ConfigFile.h"
 #include "ControlIds.h"
 #include "DeviceModel.h"
 #include "Prompter.h"
 #include "RegisterDialog.h"
+#include "RegisterMap.h"
 #include "TextRules.h"
 #include "ui_ConfigDialog.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <span>
 
 // The icon lives in this static library's resources, which are not registered on their own.
 static void initVelkorResources()
@@ -33,6 +29,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Ошибка");
 const QString kAboutItem = QStringLiteral("&About Velkor...");
+const QString kNoLineSettings = QStringLiteral("Не выбраны скорость, четность или стоповые биты");
 
 // The list box's prefix search: the first item, after `startAfter` and wrapping around, whose
 // text begins with `text` (ignoring case) is selected; when none does the selection stays.
@@ -64,82 +61,85 @@ long typedNumber(const QString& text)
 
 ConfigDialog::ConfigDialog(Prompter& prompter, QWidget* parent)
     : QDialog(parent),
-      ui(std::make_unique<Ui::ConfigDialog>()),
+      ui_(std::make_unique<Ui::ConfigDialog>()),
       prompter_(prompter),
-      exchange_(prompter, this, QStringLiteral("Velkor"))
+      exchange_(prompter, this, QStringLiteral("Velkor")),
+      systemMenu_(this, kAboutItem, [this](int id) { onSystemCommand(id); })
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    ui->baudCombo->addItems({"1200", "2400", "4800", "9600", "14400", "19200"});
-    ui->parityCombo->addItems({"НЕТ", "ЧЕТ", "НЕЧЕТ"});
-    ui->stopBitsCombo->addItems({"1", "2"});
-    QStringList ports;
-    for (int n = 1; n <= 8; ++n)
-        ports << QStringLiteral("COM%1").arg(n);
-    ports << kNoPort;
-    ui->portCombo->addItems(ports);
+    ui_->baudCombo->addItems({"1200", "2400", "4800", "9600", "14400", "19200"});
+    ui_->parityCombo->addItems({"НЕТ", "ЧЕТ", "НЕЧЕТ"});
+    ui_->stopBitsCombo->addItems({"1", "2"});
+    for (const std::string& name : PortSelector::portChoices())
+        ui_->portCombo->addItem(QString::fromStdString(name));
     // The transducer's line settings are unknown until a read or an opened file tells them.
-    for (QComboBox* combo : {ui->baudCombo, ui->parityCombo, ui->stopBitsCombo})
+    for (QComboBox* combo : {ui_->baudCombo, ui_->parityCombo, ui_->stopBitsCombo})
         combo->setCurrentIndex(-1);
 
-    ReplyTimer.setObjectName(QStringLiteral("ReplyTimer"));
-    ProgressTimer.setObjectName(QStringLiteral("ProgressTimer"));
-    connect(&ReplyTimer, &QTimer::timeout, this, &ConfigDialog::onReplyDeadline);
-    connect(&ProgressTimer, &QTimer::timeout, this, &ConfigDialog::onProgressTick);
-
+    connectSession();
     bindFields();
     connectControls();
     initialise();
 }
 
-ConfigDialog::~ConfigDialog()
-{
-    ReplyTimer.stop();
-    ProgressTimer.stop();
-    port_.close();
-}
+ConfigDialog::~ConfigDialog() = default;
 
 QTreeWidget* ConfigDialog::registerList() const
 {
-    return ui->registerList;
+    return ui_->registerList;
+}
+
+void ConfigDialog::connectSession()
+{
+    connect(&session_, &ConfigSession::progressChanged, this, &ConfigDialog::setProgress);
+    connect(&session_, &ConfigSession::progressTicked, this, [this](int position) {
+        setProgress(position);
+        exchange_.load();
+    });
+    connect(&session_, &ConfigSession::readDataReceived, this, [this] {
+        applyConfigBlock();
+        copyListIntoRows();
+    });
+    connect(&session_, &ConfigSession::writeEchoMatched, this, [this] { applyConfigBlock(); });
+    connect(&session_, &ConfigSession::registerMapReplaced, this, &ConfigDialog::onRegisterMapReplaced);
+    connect(&session_, &ConfigSession::errorOccurred, this, &ConfigDialog::showError);
 }
 
 void ConfigDialog::bindFields()
 {
-    exchange_.bindRadioGroup({ui->asciiRadio, ui->rtuRadio}, &transferMode_);
-    exchange_.bindText(ui->fileNameEdit, &configFileName_);
-    exchange_.bindByte(ui->cellSizeEdit, &cellSize_);
-    exchange_.bindRadioGroup({ui->threeWireRadio, ui->fourWireRadio}, &networkChoice_);
-    exchange_.bindByte(ui->addressEdit, &deviceAddress_);
+    exchange_.bindRadioGroup({ui_->asciiRadio, ui_->rtuRadio}, &transferMode_);
+    exchange_.bindText(ui_->fileNameEdit, &configFileName_);
+    exchange_.bindByte(ui_->cellSizeEdit, &cellSize_);
+    exchange_.bindRadioGroup({ui_->threeWireRadio, ui_->fourWireRadio}, &networkChoice_);
+    exchange_.bindByte(ui_->addressEdit, &deviceAddress_);
 }
 
 void ConfigDialog::connectControls()
 {
-    connect(ui->readButton, &QPushButton::clicked, this, &ConfigDialog::startRead);
-    connect(ui->writeButton, &QPushButton::clicked, this, &ConfigDialog::startWrite);
-    connect(ui->openButton, &QPushButton::clicked, this, &ConfigDialog::openConfigFile);
-    connect(ui->saveButton, &QPushButton::clicked, this, &ConfigDialog::saveConfigFile);
-    connect(ui->exitButton, &QPushButton::clicked, this, &ConfigDialog::reject);
+    connect(ui_->readButton, &QPushButton::clicked, this, &ConfigDialog::startRead);
+    connect(ui_->writeButton, &QPushButton::clicked, this, &ConfigDialog::startWrite);
+    connect(ui_->openButton, &QPushButton::clicked, this, &ConfigDialog::openConfigFile);
+    connect(ui_->saveButton, &QPushButton::clicked, this, &ConfigDialog::saveConfigFile);
+    connect(ui_->exitButton, &QPushButton::clicked, this, &ConfigDialog::reject);
     // "OK" only takes the Enter key so that Enter cannot close the window.
-    connect(ui->registerList, &QTreeWidget::itemDoubleClicked, this, [this] { openRegisterDialog(); });
-    connect(ui->cellSizeEdit, &QLineEdit::textChanged, this, [this] {
+    connect(ui_->registerList, &QTreeWidget::itemDoubleClicked, this, [this] { openRegisterDialog(); });
+    connect(ui_->cellSizeEdit, &QLineEdit::textChanged, this, [this] {
         if (!exchange_.inExchange())
             onCellSizeChanged();
     });
-    connect(ui->addressEdit, &QLineEdit::textChanged, this, [this] {
+    connect(ui_->addressEdit, &QLineEdit::textChanged, this, [this] {
         if (!exchange_.inExchange())
             onAddressChanged();
     });
-    connect(ui->threeWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(NetworkMode::ThreeWire); });
-    connect(ui->fourWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(NetworkMode::FourWire); });
-    connect(ui->portCombo, &QComboBox::currentIndexChanged, this, [this] {
+    connect(ui_->threeWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(NetworkMode::ThreeWire); });
+    connect(ui_->fourWireRadio, &QRadioButton::clicked, this, [this] { onNetworkRadio(NetworkMode::FourWire); });
+    connect(ui_->portCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!exchange_.inExchange())
             onPortChanged();
     });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { onSystemCommand(kAboutCommand); });
 }
 
 void ConfigDialog::initialise()
@@ -148,101 +148,51 @@ void ConfigDialog::initialise()
     icon_ = QIcon(QStringLiteral(":/velkor/velkor.svg"));
     setWindowIcon(icon_);
 
-    ui->cellSizeSpin->setBuddy(ui->cellSizeEdit);
-    ui->cellSizeSpin->setRange(0, 255);
-    deviceId_ = 0;
+    ui_->cellSizeSpin->setBuddy(ui_->cellSizeEdit);
+    ui_->cellSizeSpin->setRange(0, 255);
 
     // Column widths from the headings' lengths, as the list has always had them.
-    ui->registerList->setColumnWidth(0, 420);
-    ui->registerList->setColumnWidth(1, 53);
-    ui->registerList->setColumnWidth(2, 40);
-    ui->registerList->setColumnWidth(3, 48);
+    ui_->registerList->setColumnWidth(0, 420);
+    ui_->registerList->setColumnWidth(1, 53);
+    ui_->registerList->setColumnWidth(2, 40);
+    ui_->registerList->setColumnWidth(3, 48);
 
     configFileName_.clear();
-    ui->progressBar->setRange(0, kProgressMax);
+    ui_->progressBar->setRange(0, ConfigSession::kProgressMax);
     setProgress(0);
-    progressPos_ = 0;
-    writePending_ = 0;
     networkMode_ = NetworkMode::FourWire;
 
-    ui->addressSpin->setBuddy(ui->addressEdit);
-    ui->addressSpin->setRange(0, 247);
+    ui_->addressSpin->setBuddy(ui_->addressEdit);
+    ui_->addressSpin->setRange(0, 247);
 
-    portName_ = kNoPort;
-    for (int n = 1; n <= 8; ++n) {
-        const QString name = QStringLiteral("COM%1").arg(n);
-        if (openPort(name)) {
-            portName_ = name;
-            break;
-        }
-    }
+    session_.openFirstPort();
     selectPortInCombo(0);
-    openPortName_ = portName_;
-    port_.configure(kHostLineSettings);
     updatePortToolTips();
 
     exchange_.load();
-    initialised_ = 1;
+    initialised_ = true;
 }
 
 // ---------------------------------------------------------------- port
 
-bool ConfigDialog::openPort(const QString& name)
-{
-    if (port_.open(name.toStdString())) {
-        openFailures_.remove(name);
-        return true;
-    }
-    openFailures_[name] = port_.lastOpenError();
-    return false;
-}
-
-void ConfigDialog::configureAndDrain()
-{
-    port_.configure(kHostLineSettings);
-    // Whatever waited on the line belongs to nobody's request.
-    (void)port_.readAvailable(kReceiveBufferSize);
-}
-
 void ConfigDialog::selectPortInCombo(int startAfter)
 {
-    selectByPrefix(ui->portCombo, portName_, startAfter);
-    ui->portCombo->setToolTip(ui->portCombo->itemData(ui->portCombo->currentIndex(), Qt::ToolTipRole).toString());
+    selectByPrefix(ui_->portCombo, QString::fromStdString(session_.ports().chosenName()), startAfter);
+    ui_->portCombo->setToolTip(ui_->portCombo->itemData(ui_->portCombo->currentIndex(), Qt::ToolTipRole).toString());
 }
 
 void ConfigDialog::updatePortToolTips()
 {
-    for (int i = 0; i < ui->portCombo->count(); ++i) {
-        const QString name = ui->portCombo->itemText(i);
-        const std::string tip = ComPorts::portToolTip(name.toStdString(), openFailures_.value(name, 0));
-        ui->portCombo->setItemData(i, QString::fromStdString(tip), Qt::ToolTipRole);
+    for (int i = 0; i < ui_->portCombo->count(); ++i) {
+        const std::string tip = session_.ports().toolTip(ui_->portCombo->itemText(i).toStdString());
+        ui_->portCombo->setItemData(i, QString::fromStdString(tip), Qt::ToolTipRole);
     }
-    ui->portCombo->setToolTip(ui->portCombo->itemData(ui->portCombo->currentIndex(), Qt::ToolTipRole).toString());
+    ui_->portCombo->setToolTip(ui_->portCombo->itemData(ui_->portCombo->currentIndex(), Qt::ToolTipRole).toString());
 }
 
 void ConfigDialog::onPortChanged()
 {
-    const QString newName = ui->portCombo->currentText();
-    portName_ = newName;
-    const QString old = openPortName_;
-
-    if (newName != old && newName != kNoPort) {
-        if (old != kNoPort)
-            port_.close();
-        if (openPort(newName)) {
-            openPortName_ = newName;
-            configureAndDrain();
-        } else {
-            // Silently back to the port that was in use.
-            portName_ = old;
-            if (old != kNoPort && openPort(old))
-                configureAndDrain();
-        }
-    } else if (newName == kNoPort) {
-        if (old != kNoPort)
-            port_.close();
-        openPortName_ = kNoPort;
-    }
+    session_.switchPort(ui_->portCombo->currentText().toStdString());
     updatePortToolTips();
     selectPortInCombo(1);
 }
@@ -261,25 +211,19 @@ void ConfigDialog::keyPressEvent(QKeyEvent* event)
 
 void ConfigDialog::contextMenuEvent(QContextMenuEvent* event)
 {
-    // Window managers keep the system menu to themselves; the About item lives here instead.
-    QMenu menu(this);
-    QAction* about = menu.addAction(kAboutItem);
-    if (menu.exec(event->globalPos()) == about)
-        onSystemCommand(kAboutCommand);
+    systemMenu_.exec(event->globalPos());
 }
 
 void ConfigDialog::onSystemCommand(int id)
 {
-    if (id >= 16 && id <= 31)
+    if (isAboutCommand(id))
         showAboutBox(this, QStringLiteral("About Velkor"), {QStringLiteral("Velkor Version 1.0")}, icon_);
 }
 
 void ConfigDialog::done(int result)
 {
     // Closing ends any exchange in progress and lets the port go.
-    ReplyTimer.stop();
-    ProgressTimer.stop();
-    port_.close();
+    session_.close();
     QDialog::done(result);
 }
 
@@ -291,174 +235,45 @@ void ConfigDialog::showError(const QString& text)
 void ConfigDialog::setProgress(int position)
 {
     // The bar clamps what lies beyond its range (QProgressBar would ignore it).
-    ui->progressBar->setValue(std::clamp(position, 0, kProgressMax));
+    ui_->progressBar->setValue(std::clamp(position, 0, ConfigSession::kProgressMax));
 }
 
 // ---------------------------------------------------------------- exchange
 
-void ConfigDialog::sendReadRequest()
-{
-    const Bytes frame = readRequestFrame(static_cast<std::uint16_t>(deviceId_ & 0xFFFF));
-    port_.write(frame);
-    ReplyTimer.start(kReadDeadlineMs);
-}
-
 void ConfigDialog::startRead()
 {
     exchange_.save();
-    if (writePending_ != 0)
+    if (!session_.startRead())
         return;
-    sendReadRequest();
-    ProgressTimer.start(kProgressTickMs);
-    setProgress(0);
-    progressPos_ = 0;
-    progressStep_ = 20;
     exchange_.load();
 }
 
 bool ConfigDialog::lineSettingsChosen() const
 {
-    return ui->baudCombo->currentIndex() >= 0 && ui->parityCombo->currentIndex() >= 0 &&
-           ui->stopBitsCombo->currentIndex() >= 0;
+    return ui_->baudCombo->currentIndex() >= 0 && ui_->parityCombo->currentIndex() >= 0 &&
+           ui_->stopBitsCombo->currentIndex() >= 0;
 }
 
 void ConfigDialog::startWrite()
 {
     // Sending a line-settings byte nobody chose could leave the transducer unreachable.
     if (!lineSettingsChosen()) {
-        showError(QStringLiteral("Не выбраны скорость, четность или стоповые биты"));
+        showError(kNoLineSettings);
         return;
     }
-    writePending_ = 1;
-    configBlock_.clear();
-    exchange_.save();
-    buildConfigBlock();
-    const Bytes frame = writeRequestFrame(configBlock_);
-    frameText_ = QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-    port_.write(frame);
-    ReplyTimer.start(kWriteDeadlineMs);
-    ProgressTimer.start(kProgressTickMs);
-    setProgress(0);
-    progressPos_ = 0;
-    progressStep_ = 5;
+    session_.startWrite([this] {
+        exchange_.save();
+        return deviceSettings();
+    });
     exchange_.load();
-}
-
-void ConfigDialog::onProgressTick()
-{
-    const int old = progressPos_;
-    progressPos_ = old + progressStep_;
-    if (old >= ui->progressBar->maximum())
-        ProgressTimer.stop();
-    setProgress(progressPos_);
-    exchange_.load();
-}
-
-void ConfigDialog::onReplyDeadline()
-{
-    ReplyTimer.stop();
-    writePending_ = 0;
-    const Bytes received = port_.readAvailable(kReceiveBufferSize);
-    if (!received.empty() && received[0] == ':')
-        frameText_ = QByteArray(reinterpret_cast<const char*>(received.data()), static_cast<qsizetype>(received.size()));
-
-    const ConfigReply reply = decodeConfigReply(received, static_cast<int>(map_.registerRows.size()), configBlock_);
-    switch (reply.kind) {
-    case ReplyKind::NoReply:
-        ProgressTimer.stop();
-        showError(QStringLiteral("Преобразователь не отвечает"));
-        break;
-    case ReplyKind::ReceptionError:
-        ProgressTimer.stop();
-        showError(QStringLiteral("Ошибка при приеме данных"));
-        break;
-    case ReplyKind::ReadData:
-        configBlock_ = reply.block;
-        applyConfigBlock();
-        copyListIntoRows();
-        break;
-    case ReplyKind::WriteEchoMatch:
-        configBlock_[0] = static_cast<char>(reply.address);
-        // The map can have changed under a pending write (a file opened meanwhile).
-        if (!applyConfigBlock()) {
-            ProgressTimer.stop();
-            showError(QStringLiteral("Ошибка при приеме данных"));
-        }
-        break;
-    case ReplyKind::WriteEchoDiffers:
-        ProgressTimer.stop();
-        showError(QStringLiteral("Ошибка при передаче данных"));
-        break;
-    case ReplyKind::WriteEchoNoBlock:
-    case ReplyKind::Ignored:
-        break;
-    case ReplyKind::Exception: {
-        const int reported = reply.reportedId;
-        if (reported == deviceId_)
-            break;
-        if ((reply.function & 0x7F) != kWriteConfig && selectModel(reported) == 1) {
-            deviceId_ = reported;
-            sendReadRequest();
-            break;
-        }
-        ProgressTimer.stop();
-        showError(QStringLiteral("%1 %2 %3 %4")
-                      .arg(QStringLiteral("Ошибка ID устройства"))
-                      .arg(reported)
-                      .arg(QStringLiteral("вместо"))
-                      .arg(deviceId_));
-        break;
-    }
-    }
-}
-
-void ConfigDialog::copyListIntoRows()
-{
-    const int count = std::min<int>(ui->registerList->topLevelItemCount(), static_cast<int>(map_.registerRows.size()));
-    for (int k = 0; k < count; ++k) {
-        const QTreeWidgetItem* item = ui->registerList->topLevelItem(k);
-        RegisterEntry& row = map_.registerRows[k];
-        row.name = item->text(0);
-        row.address = item->text(1);
-        row.size = item->text(2);
-        row.coefficient = item->text(3);
-    }
-}
-
-// ---------------------------------------------------------------- image and fields
-
-std::uint8_t ConfigDialog::encodeLinkSettings() const
-{
-    return LinkSettings::encode(transferMode_, ui->parityCombo->currentText(), ui->stopBitsCombo->currentText(),
-                                ui->baudCombo->currentText());
-}
-
-void ConfigDialog::decodeLinkSettings(std::uint8_t settings)
-{
-    // A code with no rate text (0, 1, 11..15), like the rates the list does not offer, leaves
-    // the rate shown as it was.
-    selectByPrefix(ui->baudCombo, LinkSettings::baudText(settings & 0x0F), 0);
-    selectByPrefix(ui->stopBitsCombo, LinkSettings::stopBitsText(settings), 0);
-    selectByPrefix(ui->parityCombo, LinkSettings::parityText(settings), 0);
-    transferMode_ = LinkSettings::isRtu(settings) ? 1 : 0;
-}
-
-void ConfigDialog::buildConfigBlock()
-{
-    ConfigImage image;
-    image.deviceId = static_cast<std::uint16_t>(deviceId_ & 0xFFFF);
-    image.settings.address = deviceAddress_;
-    image.settings.linkSettings = encodeLinkSettings();
-    image.settings.cellSize = cellSize_;
-    image.settings.networkMode = networkMode_;
-    configBlock_ = ::buildConfigBlock(image, map_);
 }
 
 bool ConfigDialog::applyConfigBlock()
 {
-    QTreeWidget* list = ui->registerList;
+    QTreeWidget* list = ui_->registerList;
     const int listed = list->topLevelItemCount();
-    const auto decoded = decodeDeviceBlock(configBlock_, static_cast<int>(map_.registerRows.size()), listed);
+    const RegisterMap& map = session_.registerMap();
+    const auto decoded = decodeDeviceBlock(session_.configBlock(), static_cast<int>(map.registerRows.size()), listed);
     if (!decoded)
         return false;
     deviceAddress_ = decoded->settings.address;
@@ -478,16 +293,53 @@ bool ConfigDialog::applyConfigBlock()
     return true;
 }
 
+void ConfigDialog::copyListIntoRows()
+{
+    RegisterMap& map = session_.registerMap();
+    const int count = std::min<int>(ui_->registerList->topLevelItemCount(), static_cast<int>(map.registerRows.size()));
+    for (int k = 0; k < count; ++k) {
+        const QTreeWidgetItem* item = ui_->registerList->topLevelItem(k);
+        RegisterEntry& row = map.registerRows[k];
+        row.name = item->text(0);
+        row.address = item->text(1);
+        row.size = item->text(2);
+        row.coefficient = item->text(3);
+    }
+}
+
+// ---------------------------------------------------------------- fields
+
+std::uint8_t ConfigDialog::encodeLinkSettings() const
+{
+    return LinkSettings::encode(transferMode_, ui_->parityCombo->currentText(), ui_->stopBitsCombo->currentText(),
+                                ui_->baudCombo->currentText());
+}
+
+void ConfigDialog::decodeLinkSettings(std::uint8_t settings)
+{
+    // A code with no rate text (0, 1, 11..15), like the rates the list does not offer, leaves
+    // the rate shown as it was.
+    selectByPrefix(ui_->baudCombo, LinkSettings::baudText(settings & 0x0F), 0);
+    selectByPrefix(ui_->stopBitsCombo, LinkSettings::stopBitsText(settings), 0);
+    selectByPrefix(ui_->parityCombo, LinkSettings::parityText(settings), 0);
+    transferMode_ = LinkSettings::isRtu(settings) ? 1 : 0;
+}
+
+DeviceSettings ConfigDialog::deviceSettings() const
+{
+    return DeviceSettings{deviceAddress_, encodeLinkSettings(), cellSize_, networkMode_};
+}
+
 void ConfigDialog::onCellSizeChanged()
 {
-    cellSize_ = static_cast<std::uint8_t>(typedNumber(ui->cellSizeEdit->text()) & 0xFF);
+    cellSize_ = static_cast<std::uint8_t>(typedNumber(ui_->cellSizeEdit->text()) & 0xFF);
     if (cellSize_ == 0)
         cellSize_ = 1;
     else if (cellSize_ > 4)
         cellSize_ = 4;
     if (initialised_)
         exchange_.load();
-    if (map_.registerRows.isEmpty())
+    if (session_.registerMap().registerRows.isEmpty())
         return;
     exchange_.save();
     relayoutAddresses();
@@ -496,23 +348,24 @@ void ConfigDialog::onCellSizeChanged()
 
 void ConfigDialog::relayoutAddresses()
 {
-    QTreeWidget* list = ui->registerList;
-    const int listed = std::min<int>(list->topLevelItemCount(), static_cast<int>(map_.registerRows.size()));
+    QTreeWidget* list = ui_->registerList;
+    RegisterMap& map = session_.registerMap();
+    const int listed = std::min<int>(list->topLevelItemCount(), static_cast<int>(map.registerRows.size()));
     if (listed == 0)
         return;
-    unsigned a = parseHexText(map_.registerRows[0].address);
+    unsigned a = parseHexText(map.registerRows[0].address);
     for (int k = 0; k + 1 < listed; ++k) {
         const int size = static_cast<int>(parseDecimalText(list->topLevelItem(k)->text(2)) & 0xFF);
         a += static_cast<unsigned>(cellCount(size, cellSize_));
         const QString text = formatAddress(a & 0xFFFF, true);
-        map_.registerRows[k + 1].address = text;
+        map.registerRows[k + 1].address = text;
         list->topLevelItem(k + 1)->setText(1, text);
     }
 }
 
 void ConfigDialog::onAddressChanged()
 {
-    if (typedNumber(ui->addressEdit->text()) > 247) {
+    if (typedNumber(ui_->addressEdit->text()) > 247) {
         prompter_.message(this, QStringLiteral("Адрес устройства не должен превышать 247"), kCaption,
                           PromptButtons::Ok, PromptIcon::None);
         deviceAddress_ = 247;
@@ -526,41 +379,37 @@ void ConfigDialog::onNetworkRadio(NetworkMode mode)
     networkMode_ = mode;
 }
 
-// ---------------------------------------------------------------- models and the list
+// ---------------------------------------------------------------- the list
 
-int ConfigDialog::selectModel(int identifier)
+void ConfigDialog::onRegisterMapReplaced(const QString& defaultFileName)
 {
-    ui->registerList->clear();
-    map_.clear();
-    const DeviceModel* model = findDeviceModel(identifier);
-    if (!model)
-        return 0;
-    configFileName_ = QString::fromUtf8(model->defaultFileName);
-    map_ = defaultRegisterMap(*model);
+    if (!defaultFileName.isEmpty())
+        configFileName_ = defaultFileName;
+    // Shown at the next load exchange, like every field.
     showRegisterMap();
-    return 1;
 }
 
 void ConfigDialog::showRegisterMap()
 {
-    ui->registerList->clear();
-    for (int i = 0; i < map_.registerRows.size(); ++i) {
-        if (i < map_.rowHidden.size() && map_.rowHidden[i] != 0)
+    ui_->registerList->clear();
+    const RegisterMap& map = session_.registerMap();
+    for (int i = 0; i < map.registerRows.size(); ++i) {
+        if (i < map.rowHidden.size() && map.rowHidden[i] != 0)
             continue;
-        appendListRow(map_.registerRows[i]);
+        appendListRow(map.registerRows[i]);
     }
 }
 
 void ConfigDialog::appendListRow(const RegisterEntry& row)
 {
     auto* item = new QTreeWidgetItem(QStringList{row.name, row.address, row.size, row.coefficient});
-    ui->registerList->addTopLevelItem(item);
+    ui_->registerList->addTopLevelItem(item);
     item->setSelected(true);
 }
 
 int ConfigDialog::firstSelectedRow() const
 {
-    const QTreeWidget* list = ui->registerList;
+    const QTreeWidget* list = ui_->registerList;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         if (list->topLevelItem(i)->isSelected())
             return i;
@@ -583,21 +432,15 @@ void ConfigDialog::saveConfigFile()
 {
     exchange_.save();
     if (!lineSettingsChosen()) {
-        showError(QStringLiteral("Не выбраны скорость, четность или стоповые биты"));
+        showError(kNoLineSettings);
         exchange_.load();
         return;
     }
-    FileDialogRequest request;
-    request.save = true;
-    request.filter = QStringLiteral("*.dat");
-    request.defaultSuffix = QStringLiteral("dat");
-    request.confirmOverwrite = true;
-    const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, request);
+    const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, configFileRequest(true));
     if (chosen) {
         configFileName_ = chosen->fileName;
-        const DeviceSettings settings{deviceAddress_, encodeLinkSettings(), cellSize_, networkMode_};
-        const QByteArray bytes =
-            encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(deviceId_), map_, settings));
+        const QByteArray bytes = encodeConfigFile(makeConfigFileContents(
+            static_cast<std::uint32_t>(session_.deviceId()), session_.registerMap(), deviceSettings()));
         // Written beside the target and renamed over it only when complete, so a failure half-way
         // (disk full, I/O error) leaves the earlier file as it was.
         QSaveFile file(chosen->path);
@@ -616,17 +459,14 @@ void ConfigDialog::saveConfigFile()
 
 void ConfigDialog::openConfigFile()
 {
-    FileDialogRequest request;
-    request.save = false;
-    request.filter = QStringLiteral("*.dat");
-    request.defaultSuffix = QStringLiteral("dat");
-    request.confirmOverwrite = true;
-    const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, request);
+    const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, configFileRequest(false));
     if (chosen) {
         const QString previousName = configFileName_;
         configFileName_ = chosen->fileName;
         QFile file(chosen->path);
         if (!file.open(QIODevice::ReadOnly)) {
+            // Deliberate: the open failure is told with the words of the save failure, and the
+            // name shown stays the one chosen.
             showError(QStringLiteral("%1 %2").arg(QStringLiteral("Не могу создать файл "), chosen->path));
         } else {
             // A configuration file is a few kilobytes; anything past this cannot be one.
@@ -641,15 +481,16 @@ void ConfigDialog::openConfigFile()
                               .arg(chosen->path, read.incompleteField));
             } else {
                 const ConfigFileContents& c = read.contents;
-                ui->registerList->clear();
-                map_ = registerMapFromFile(c);
+                ui_->registerList->clear();
+                RegisterMap& map = session_.registerMap();
+                map = registerMapFromFile(c);
                 // All four bytes of a row's flag decide whether it is listed (the monitor reads
                 // them so too), while the map keeps only the low byte.
-                for (qsizetype i = 0; i < c.rows.size() && i < map_.registerRows.size(); ++i) {
+                for (qsizetype i = 0; i < c.rows.size() && i < map.registerRows.size(); ++i) {
                     if (c.rows[i].hiddenFlag == 0)
-                        appendListRow(map_.registerRows[i]);
+                        appendListRow(map.registerRows[i]);
                 }
-                deviceId_ = static_cast<int>(c.deviceId);
+                session_.setDeviceId(static_cast<int>(c.deviceId));
                 deviceAddress_ = c.settings.address;
                 decodeLinkSettings(c.settings.linkSettings);
                 cellSize_ = c.settings.cellSize;

@@ -62,35 +62,35 @@ long long RegisterDialog::hexValue(const QString& text)
 
 RegisterDialog::RegisterDialog(ConfigDialog& owner)
     : QDialog(&owner),
-      ui(std::make_unique<Ui::RegisterDialog>()),
+      ui_(std::make_unique<Ui::RegisterDialog>()),
       owner_(owner),
       exchange_(owner.prompter(), this, QStringLiteral("Velkor"))
 {
-    ui->setupUi(this);
-    exchange_.bindText(ui->addressEdit, &addressText_);
-    exchange_.bindByte(ui->sizeEdit, &sizeBytes_);
-    exchange_.bindText(ui->nameEdit, &nameText_);
-    exchange_.bindText(ui->coefficientEdit, &coefficientText_);
+    ui_->setupUi(this);
+    exchange_.bindText(ui_->addressEdit, &addressText_);
+    exchange_.bindByte(ui_->sizeEdit, &sizeBytes_);
+    exchange_.bindText(ui_->nameEdit, &nameText_);
+    exchange_.bindText(ui_->coefficientEdit, &coefficientText_);
 
-    connect(ui->okButton, &QPushButton::clicked, this, &RegisterDialog::acceptEdit);
-    connect(ui->cancelButton, &QPushButton::clicked, this, &RegisterDialog::reject);
-    connect(ui->enterButton, &QPushButton::clicked, this, &RegisterDialog::normaliseFields);
-    connect(ui->addressSpin, &SpinButton::aboutToStep, this, [this] { onAddressSpin(); });
+    connect(ui_->okButton, &QPushButton::clicked, this, &RegisterDialog::acceptEdit);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &RegisterDialog::reject);
+    connect(ui_->enterButton, &QPushButton::clicked, this, &RegisterDialog::normaliseFields);
+    connect(ui_->addressSpin, &SpinButton::aboutToStep, this, [this] { onAddressSpin(); });
     // A step that writes the text the field already shows changes nothing, so the edit stays
     // silent; the step still has to end in the hexadecimal form.
-    connect(ui->addressSpin, &SpinButton::stepped, this, [this] {
-        if (spinMoved_ == 1)
+    connect(ui_->addressSpin, &SpinButton::stepped, this, [this] {
+        if (spinMoved_)
             onAddressUpdate();
     });
-    connect(ui->addressEdit, &QLineEdit::textChanged, this, [this] {
+    connect(ui_->addressEdit, &QLineEdit::textChanged, this, [this] {
         if (!exchange_.inExchange())
             onAddressUpdate();
     });
 
-    ui->addressSpin->setRange(0, 0xFFFF);
-    ui->addressSpin->setBuddy(ui->addressEdit);
-    ui->sizeSpin->setBuddy(ui->sizeEdit);
-    ui->sizeSpin->setRange(0, 255);
+    ui_->addressSpin->setRange(0, 0xFFFF);
+    ui_->addressSpin->setBuddy(ui_->addressEdit);
+    ui_->sizeSpin->setBuddy(ui_->sizeEdit);
+    ui_->sizeSpin->setRange(0, 255);
 
     const int r = owner_.firstSelectedRow();
     if (r >= 0) {
@@ -108,23 +108,23 @@ RegisterDialog::~RegisterDialog() = default;
 int RegisterDialog::cellsOf(long size) const
 {
     // A cell size of 0 (nothing read yet) counts as 1; cellCount never divides by it.
-    return cellCount(static_cast<int>(size & 0xFF), owner_.cellSize());
+    return cellCount(static_cast<int>(size & 0xFF), owner_.deviceSettings().cellSize);
 }
 
 void RegisterDialog::onAddressSpin()
 {
-    ui->addressSpin->setPosition(static_cast<int>(hexValue(addressText_) & 0xFFFF));
-    spinMoved_ = 1;
+    ui_->addressSpin->setPosition(static_cast<int>(hexValue(addressText_) & 0xFFFF));
+    spinMoved_ = true;
 }
 
 void RegisterDialog::onAddressUpdate()
 {
-    if (spinMoved_ == 1) {
+    if (spinMoved_) {
         exchange_.save();
-        addressText_ = editedAddress(ui->addressSpin->position());
+        addressText_ = editedAddress(ui_->addressSpin->position());
         exchange_.load();
     }
-    spinMoved_ = 0;
+    spinMoved_ = false;
 }
 
 void RegisterDialog::refreshCaption()
@@ -237,7 +237,7 @@ void RegisterDialog::acceptEdit()
     item->setText(1, addressText_);
     item->setText(2, sizeText);
     item->setText(3, coefficientText_);
-    RegisterMap& map = owner_.registerMap();
+    RegisterMap& map = owner_.session().registerMap();
     if (s < map.registerRows.size()) {
         map.registerRows[s].address = addressText_;
         map.registerRows[s].size = sizeText;
@@ -250,7 +250,7 @@ void RegisterDialog::acceptEdit()
 void RegisterDialog::shiftRegisters(int fromRow, long long startValue)
 {
     QTreeWidget* list = owner_.registerList();
-    RegisterMap& map = owner_.registerMap();
+    RegisterMap& map = owner_.session().registerMap();
     long long p = startValue;
     const int listed = list->topLevelItemCount();
     for (int k = fromRow; k < listed; ++k) {

@@ -33,7 +33,7 @@ public:
     std::uint8_t sizeBytes() const { return sizeBytes_; }
     const QString& nameText() const { return nameText_; }
     const QString& coefficientText() const { return coefficientText_; }
-    int spinMoved() const { return spinMoved_; }
+    bool spinMoved() const { return spinMoved_; }
 
     // The address as the dialog reads it: leading blanks, an optional sign, an optional "0x",
     // hexadecimal digits up to the first other character (0 when none), within 32 bits.
@@ -47,7 +47,7 @@ protected:
 private:
     int cellsOf(long size) const;
 
-    std::unique_ptr<Ui::RegisterDialog> ui;
+    std::unique_ptr<Ui::RegisterDialog> ui_;
     ConfigDialog& owner_;
     DataExchange exchange_;
 
@@ -55,5 +55,5 @@ private:
     std::uint8_t sizeBytes_ = 0;
     QString nameText_;
     QString coefficientText_;
-    int spinMoved_ = 0;
+    bool spinMoved_ = false;
 };

@@ -56,7 +56,7 @@ int main(int argc, char* argv[])
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const bool failed = !prompter.messages.isEmpty();
-        const bool done = !dialog.replyTimer().isActive() && !dialog.progressTimer().isActive() &&
+        const bool done = !dialog.session().replyTimer().isActive() && !dialog.session().progressTimer().isActive() &&
                           bar->value() == bar->maximum() && dialog.registerList()->topLevelItemCount() > 0;
         const bool timedOut = elapsed.elapsed() > 20000;
         if (!failed && !done && !timedOut)

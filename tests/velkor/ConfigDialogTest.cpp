@@ -81,11 +81,11 @@ TEST_F(ConfigDialogTest, StartsOnTheFirstPortThatOpens)
     PtyPeer second;
     mapComPort(2, second.slavePath());
     ConfigDialog& d = open();
-    EXPECT_EQ(d.portName(), "COM2");
-    EXPECT_EQ(d.openPortName(), "COM2");
+    EXPECT_EQ(d.session().ports().chosenName(), "COM2");
+    EXPECT_EQ(d.session().ports().openName(), "COM2");
     EXPECT_EQ(portCombo()->currentText(), "COM2");
-    EXPECT_TRUE(d.serialPort().isOpen());
-    EXPECT_EQ(d.serialPort().devicePath(), second.slavePath());
+    EXPECT_TRUE(d.session().port().isOpen());
+    EXPECT_EQ(d.session().port().devicePath(), second.slavePath());
     // The tooltip tells which device is behind each name.
     EXPECT_TRUE(portCombo()->itemData(1, Qt::ToolTipRole).toString().contains(QString::fromStdString(second.slavePath())));
     EXPECT_TRUE(portCombo()->itemData(0, Qt::ToolTipRole).toString().contains(
@@ -96,10 +96,10 @@ TEST_F(ConfigDialogTest, StartsOnTheFirstPortThatOpens)
 TEST_F(ConfigDialogTest, NoPortGivesNone)
 {
     ConfigDialog& d = open();
-    EXPECT_EQ(d.portName(), "НЕТ");
-    EXPECT_EQ(d.openPortName(), "НЕТ");
+    EXPECT_EQ(d.session().ports().chosenName(), "НЕТ");
+    EXPECT_EQ(d.session().ports().openName(), "НЕТ");
     EXPECT_EQ(portCombo()->currentText(), "НЕТ");
-    EXPECT_FALSE(d.serialPort().isOpen());
+    EXPECT_FALSE(d.session().port().isOpen());
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
@@ -107,12 +107,12 @@ TEST_F(ConfigDialogTest, InitialStateOfAFreshWindow)
 {
     ConfigDialog& d = open();
     EXPECT_EQ(d.windowTitle(), "Velkor");
-    EXPECT_EQ(d.deviceId(), 0);
-    EXPECT_EQ(d.cellSize(), 0);
-    EXPECT_EQ(d.deviceAddress(), 0);
-    EXPECT_EQ(d.transferMode(), -1);
-    EXPECT_EQ(d.networkChoice(), -1);
-    EXPECT_EQ(d.networkMode(), NetworkMode::FourWire);
+    EXPECT_EQ(d.session().deviceId(), 0);
+    EXPECT_EQ(d.deviceSettings().cellSize, 0);
+    EXPECT_EQ(d.deviceSettings().address, 0);
+    for (int radio : {1014, 1015, 1037, 1038})  // no transfer mode, no network chosen
+        EXPECT_FALSE(control<QAbstractButton>(radio)->isChecked()) << radio;
+    EXPECT_EQ(d.deviceSettings().networkMode, NetworkMode::FourWire);
     EXPECT_EQ(control<QLineEdit>(1004)->text(), "0");
     EXPECT_EQ(control<QLineEdit>(1012)->text(), "0");
     EXPECT_EQ(control<QProgressBar>(1024)->maximum(), 500);
@@ -134,13 +134,13 @@ TEST_F(ConfigDialogTest, ChoosingAPortThatCannotOpenKeepsThePrevious)
     PtyPeer first;
     mapComPort(1, first.slavePath());
     ConfigDialog& d = open();
-    ASSERT_EQ(d.portName(), "COM1");
+    ASSERT_EQ(d.session().ports().chosenName(), "COM1");
     choosePort("COM3");  // mapped to a path that does not exist
-    EXPECT_EQ(d.portName(), "COM1");
-    EXPECT_EQ(d.openPortName(), "COM1");
+    EXPECT_EQ(d.session().ports().chosenName(), "COM1");
+    EXPECT_EQ(d.session().ports().openName(), "COM1");
     EXPECT_EQ(portCombo()->currentText(), "COM1");
-    EXPECT_TRUE(d.serialPort().isOpen());
-    EXPECT_EQ(d.serialPort().devicePath(), first.slavePath());
+    EXPECT_TRUE(d.session().port().isOpen());
+    EXPECT_EQ(d.session().port().devicePath(), first.slavePath());
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_TRUE(portCombo()->itemData(2, Qt::ToolTipRole).toString().contains(
         QString::fromStdString(ComPorts::openFailureReason(ENOENT))));
@@ -153,20 +153,20 @@ TEST_F(ConfigDialogTest, NoneClosesAndAPortChosenAfterwardsOpens)
     mapComPort(2, second.slavePath());
     ConfigDialog& d = open();
     choosePort("НЕТ");
-    EXPECT_FALSE(d.serialPort().isOpen());
-    EXPECT_EQ(d.openPortName(), "НЕТ");
+    EXPECT_FALSE(d.session().port().isOpen());
+    EXPECT_EQ(d.session().ports().openName(), "НЕТ");
     EXPECT_EQ(portCombo()->currentText(), "НЕТ");
     choosePort("COM2");
-    EXPECT_TRUE(d.serialPort().isOpen());
-    EXPECT_EQ(d.serialPort().devicePath(), second.slavePath());
-    EXPECT_EQ(d.openPortName(), "COM2");
+    EXPECT_TRUE(d.session().port().isOpen());
+    EXPECT_EQ(d.session().port().devicePath(), second.slavePath());
+    EXPECT_EQ(d.session().ports().openName(), "COM2");
     EXPECT_EQ(portCombo()->currentText(), "COM2");
     // A port that fails after "НЕТ" falls back to none.
     choosePort("НЕТ");
     choosePort("COM5");
-    EXPECT_FALSE(d.serialPort().isOpen());
-    EXPECT_EQ(d.openPortName(), "НЕТ");
-    EXPECT_EQ(d.portName(), "НЕТ");
+    EXPECT_FALSE(d.session().port().isOpen());
+    EXPECT_EQ(d.session().ports().openName(), "НЕТ");
+    EXPECT_EQ(d.session().ports().chosenName(), "НЕТ");
     EXPECT_EQ(portCombo()->currentText(), "НЕТ");
 }
 
@@ -177,7 +177,7 @@ TEST_F(ConfigDialogTest, SwitchingPortsMovesTheLineAndDrainsTheNewOne)
     mapComPort(2, second.slavePath());
     ConfigDialog& d = open();
     choosePort("COM2");
-    EXPECT_EQ(d.serialPort().devicePath(), second.slavePath());
+    EXPECT_EQ(d.session().port().devicePath(), second.slavePath());
     d.startRead();
     EXPECT_EQ(second.receiveText(), ":006400009C\r\n");
     EXPECT_TRUE(first.receive(20, 100).empty());
@@ -191,10 +191,10 @@ TEST_F(ConfigDialogTest, RechoosingTheOpenPortDoesNothing)
     first.send(std::string("waiting"));
     QTest::qWait(50);
     d.onPortChanged();  // the same item chosen again
-    EXPECT_EQ(d.openPortName(), "COM1");
+    EXPECT_EQ(d.session().ports().openName(), "COM1");
     // Not reopened: what waited on the line is still there (a reopen would have drained it).
     QTest::qWait(20);
-    EXPECT_EQ(d.serialPort().readAvailable(64).size(), 7u);
+    EXPECT_EQ(d.session().port().readAvailable(64).size(), 7u);
 }
 
 // ---------------------------------------------------------------- controls of the form
@@ -267,9 +267,9 @@ TEST_F(ConfigDialogTest, EnterDoesNothingEscapeCloses)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
     // Closing ends the exchange and lets the port go.
-    EXPECT_FALSE(d.replyTimer().isActive());
-    EXPECT_FALSE(d.progressTimer().isActive());
-    EXPECT_FALSE(d.serialPort().isOpen());
+    EXPECT_FALSE(d.session().replyTimer().isActive());
+    EXPECT_FALSE(d.session().progressTimer().isActive());
+    EXPECT_FALSE(d.session().port().isOpen());
 }
 
 TEST_F(ConfigDialogTest, SystemCommandsSixteenToThirtyOneShowTheAboutBox)
@@ -359,7 +359,7 @@ TEST_F(ConfigDialogTest, AddressAbove247IsRefused)
     EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
     EXPECT_EQ(prompter.boxes[0].buttons, PromptButtons::Ok);
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::None);
-    EXPECT_EQ(d.deviceAddress(), 247);
+    EXPECT_EQ(d.deviceSettings().address, 247);
     EXPECT_EQ(edit->text(), "247");
     // 247 itself passes.
     edit->selectAll();
@@ -384,7 +384,7 @@ TEST_P(CellSizeRule, TypedValueIsKeptWithinOneToFour)
         edit->clear();
     }
     edit->setText(QString::fromUtf8(GetParam().typed));  // typed or pasted in one go
-    EXPECT_EQ(d.cellSize(), GetParam().cellSize) << GetParam().shows;
+    EXPECT_EQ(d.deviceSettings().cellSize, GetParam().cellSize) << GetParam().shows;
     EXPECT_EQ(edit->text(), QString::number(GetParam().cellSize));
     EXPECT_TRUE(prompter.boxes.empty());
 }
@@ -399,10 +399,10 @@ INSTANTIATE_TEST_SUITE_P(Typed, CellSizeRule,
 TEST_F(ConfigDialogTest, CellSizeRelayoutsTheListedRows)
 {
     ConfigDialog& d = open();
-    ASSERT_EQ(d.selectModel(100), 1);
+    ASSERT_TRUE(d.session().selectModel(100));
     // Sizes 2, 4, 2 from 0x0000.
     d.registerList()->topLevelItem(1)->setText(2, "4");
-    d.registerMap().registerRows[1].size = "4";
+    d.session().registerMap().registerRows[1].size = "4";
     auto* edit = control<QLineEdit>(1004);
     edit->selectAll();
     QTest::keyClicks(edit, "2");
@@ -410,9 +410,9 @@ TEST_F(ConfigDialogTest, CellSizeRelayoutsTheListedRows)
     EXPECT_EQ(listRow(1)[1], "0x0001 ");
     EXPECT_EQ(listRow(2)[1], "0x0003 ");
     EXPECT_EQ(listRow(3)[1], "0x0004 ");
-    EXPECT_EQ(d.registerMap().registerRows[2].address, "0x0003 ");
+    EXPECT_EQ(d.session().registerMap().registerRows[2].address, "0x0003 ");
     // Hidden rows never move.
-    EXPECT_EQ(d.registerMap().registerRows[11].address, "0xFF00");
+    EXPECT_EQ(d.session().registerMap().registerRows[11].address, "0xFF00");
     // With cell size 4 a 2-byte row still takes one cell.
     edit->selectAll();
     QTest::keyClicks(edit, "4");
@@ -424,11 +424,13 @@ TEST_F(ConfigDialogTest, NetworkRadiosSetTheMode)
 {
     ConfigDialog& d = open();
     control<QAbstractButton>(1037)->click();
-    EXPECT_EQ(d.networkMode(), NetworkMode::ThreeWire);
-    EXPECT_EQ(d.networkChoice(), 0);
+    EXPECT_EQ(d.deviceSettings().networkMode, NetworkMode::ThreeWire);
+    EXPECT_TRUE(control<QAbstractButton>(1037)->isChecked());
+    EXPECT_FALSE(control<QAbstractButton>(1038)->isChecked());
     control<QAbstractButton>(1038)->click();
-    EXPECT_EQ(d.networkMode(), NetworkMode::FourWire);
-    EXPECT_EQ(d.networkChoice(), 1);
+    EXPECT_EQ(d.deviceSettings().networkMode, NetworkMode::FourWire);
+    EXPECT_FALSE(control<QAbstractButton>(1037)->isChecked());
+    EXPECT_TRUE(control<QAbstractButton>(1038)->isChecked());
 }
 
 // ---------------------------------------------------------------- line settings
@@ -454,7 +456,9 @@ TEST_P(LinkSettingsInWindow, DecodeSelectsTheItemsAndEncodeReadsThemBack)
     EXPECT_EQ(control<QComboBox>(1017)->currentText(), QString::fromUtf8(c.baud)) << c.shows;
     EXPECT_EQ(control<QComboBox>(1019)->currentText(), QString::fromUtf8(c.parity)) << c.shows;
     EXPECT_EQ(control<QComboBox>(1021)->currentText(), QString::fromUtf8(c.stopBits)) << c.shows;
-    EXPECT_EQ(d.transferMode(), c.transferMode) << c.shows;
+    d.dataExchange().load();  // the radios show the transfer mode
+    EXPECT_EQ(control<QAbstractButton>(1014)->isChecked(), c.transferMode == 0) << c.shows;
+    EXPECT_EQ(control<QAbstractButton>(1015)->isChecked(), c.transferMode == 1) << c.shows;
     EXPECT_EQ(d.encodeLinkSettings(), c.encodedBack) << c.shows;
 }
 
@@ -472,11 +476,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigDialogTest, SelectModelShowsTheDefaultMapAllSelected)
 {
     ConfigDialog& d = open();
-    ASSERT_EQ(d.selectModel(401), 1);
+    ASSERT_TRUE(d.session().selectModel(401));
     EXPECT_EQ(d.registerList()->topLevelItemCount(), 37);
-    EXPECT_EQ(d.registerMap().registerRows.size(), 46);
+    EXPECT_EQ(d.session().registerMap().registerRows.size(), 46);
     EXPECT_EQ(listRow(31), (QStringList{"Сброс накопленной энергии (Wrst)", "0x001F", "1", "1.000"}));
-    EXPECT_EQ(d.configFileName(), "QZV_4XX.dat");
     EXPECT_EQ(d.firstSelectedRow(), 0);
     for (int i = 0; i < 37; ++i)
         EXPECT_TRUE(d.registerList()->topLevelItem(i)->isSelected()) << i;
@@ -484,7 +487,7 @@ TEST_F(ConfigDialogTest, SelectModelShowsTheDefaultMapAllSelected)
     d.dataExchange().load();
     EXPECT_EQ(control<QLineEdit>(1028)->text(), "QZV_4XX.dat");
 
-    ASSERT_EQ(d.selectModel(400), 1);
+    ASSERT_TRUE(d.session().selectModel(400));
     EXPECT_EQ(d.registerList()->topLevelItemCount(), 27);
     EXPECT_EQ(listRow(26), (QStringList{"Частота (f)", "0x001E", "2", "1.000"}));
 }
@@ -493,12 +496,13 @@ TEST_F(ConfigDialogTest, UnknownIdentifierEmptiesTheMapAndKeepsTheFileName)
 {
     ConfigDialog& d = open();
     for (int id : {0, 101, 402}) {
-        ASSERT_EQ(d.selectModel(100), 1);
-        EXPECT_EQ(d.selectModel(id), 0) << id;
+        ASSERT_TRUE(d.session().selectModel(100));
+        EXPECT_FALSE(d.session().selectModel(id)) << id;
         EXPECT_EQ(d.registerList()->topLevelItemCount(), 0);
-        EXPECT_TRUE(d.registerMap().registerRows.isEmpty());
-        EXPECT_TRUE(d.registerMap().rowHidden.isEmpty());
-        EXPECT_EQ(d.configFileName(), "QZV_1XX.dat");
+        EXPECT_TRUE(d.session().registerMap().registerRows.isEmpty());
+        EXPECT_TRUE(d.session().registerMap().rowHidden.isEmpty());
+        d.dataExchange().load();
+        EXPECT_EQ(control<QLineEdit>(1028)->text(), "QZV_1XX.dat");
     }
 }
 
@@ -507,13 +511,13 @@ TEST_F(ConfigDialogTest, WritingOrSavingWithoutLineSettingsIsRefused)
     PtyPeer first;
     mapComPort(1, first.slavePath());
     ConfigDialog& d = open();
-    d.selectModel(100);
+    d.session().selectModel(100);
     d.startWrite();
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
-    EXPECT_EQ(d.writePending(), 0);
-    EXPECT_FALSE(d.replyTimer().isActive());
+    EXPECT_FALSE(d.session().writePending());
+    EXPECT_FALSE(d.session().replyTimer().isActive());
     EXPECT_TRUE(first.receive(20, 100).empty());
     d.saveConfigFile();
     EXPECT_EQ(prompter.boxes.size(), 2u);

@@ -48,6 +48,8 @@ protected:
     }
     std::unique_ptr<ConfigDialog> newWindow() { return std::make_unique<ConfigDialog>(prompter); }
     QString path(const QString& name) const { return folder.filePath(name); }
+    // The configuration file name as the window shows it (the file commands end with a load).
+    static QString shownFileName(ConfigDialog& d) { return findControlAs<QLineEdit>(&d, 1028)->text(); }
     static QStringList listRow(ConfigDialog& d, int row)
     {
         const QTreeWidgetItem* item = d.registerList()->topLevelItem(row);
@@ -63,15 +65,15 @@ protected:
     static void editRow(ConfigDialog& d, int row, int column, const QString& text)
     {
         d.registerList()->topLevelItem(row)->setText(column, text);
-        RegisterEntry& entry = d.registerMap().registerRows[row];
+        RegisterEntry& entry = d.session().registerMap().registerRows[row];
         (column == 1 ? entry.address : column == 2 ? entry.size : entry.coefficient) = text;
     }
     // Model 401 as a user would have it after a read and a few edits.
     std::unique_ptr<ConfigDialog> edited401()
     {
         auto d = newWindow();
-        d->selectModel(401);
-        d->setDeviceId(401);
+        d->session().selectModel(401);
+        d->session().setDeviceId(401);
         d->decodeLinkSettings(0xD5);
         d->dataExchange().load();
         type(*d, 1012, "17");
@@ -104,7 +106,7 @@ TEST_F(ConfigFileWindowTest, SavedConfigurationOpensBackIdentically)
     EXPECT_EQ(request.filter, "*.dat");
     EXPECT_EQ(request.defaultSuffix, "dat");
     EXPECT_TRUE(request.confirmOverwrite);
-    EXPECT_EQ(source->configFileName(), "plant.dat");
+    EXPECT_EQ(shownFileName(*source), "plant.dat");
     EXPECT_EQ(findControlAs<QLineEdit>(source.get(), 1028)->text(), "plant.dat");
 
     auto target = newWindow();
@@ -112,21 +114,20 @@ TEST_F(ConfigFileWindowTest, SavedConfigurationOpensBackIdentically)
     target->openConfigFile();
     ASSERT_TRUE(prompter.boxes.empty());
     EXPECT_FALSE(prompter.fileRequests[1].save);
-    EXPECT_EQ(target->configFileName(), "plant.dat");
-    EXPECT_EQ(target->deviceId(), 401);
-    EXPECT_EQ(target->deviceAddress(), 17);
+    EXPECT_EQ(shownFileName(*target), "plant.dat");
+    EXPECT_EQ(target->session().deviceId(), 401);
+    EXPECT_EQ(target->deviceSettings().address, 17);
     EXPECT_EQ(target->encodeLinkSettings(), 0xD5);
-    EXPECT_EQ(target->transferMode(), 1);
-    EXPECT_EQ(target->cellSize(), 2);
-    EXPECT_EQ(target->networkMode(), NetworkMode::ThreeWire);
-    EXPECT_EQ(target->networkChoice(), 0);
+    EXPECT_TRUE(findControlAs<QAbstractButton>(target.get(), 1015)->isChecked());  // RTU
+    EXPECT_EQ(target->deviceSettings().cellSize, 2);
+    EXPECT_EQ(target->deviceSettings().networkMode, NetworkMode::ThreeWire);
     EXPECT_TRUE(findControlAs<QAbstractButton>(target.get(), 1037)->isChecked());
     EXPECT_EQ(findControlAs<QLineEdit>(target.get(), 1012)->text(), "17");
 
     // Same rows and flags; only the coefficient off a multiple of 5 comes back rounded.
-    RegisterMap expected = source->registerMap();
+    RegisterMap expected = source->session().registerMap();
     expected.registerRows[5].coefficient = "5000";
-    EXPECT_EQ(target->registerMap(), expected);
+    EXPECT_EQ(target->session().registerMap(), expected);
     EXPECT_EQ(target->registerList()->topLevelItemCount(), 37);
     EXPECT_EQ(listRow(*target, 2)[1], "0x0030 ");
     EXPECT_EQ(listRow(*target, 4)[3], "4000");
@@ -140,8 +141,8 @@ TEST_F(ConfigFileWindowTest, FileHoldsTheFactorsByteForByte)
 {
     // Model 100's map: id 100, 20 rows, address 1, settings 0x15, cell 2, four-wire.
     auto d = newWindow();
-    d->selectModel(100);
-    d->setDeviceId(100);
+    d->session().selectModel(100);
+    d->session().setDeviceId(100);
     d->decodeLinkSettings(0x15);
     d->dataExchange().load();
     type(*d, 1012, "1");
@@ -160,7 +161,7 @@ TEST_F(ConfigFileWindowTest, FileHoldsTheFactorsByteForByte)
         expected.append(static_cast<char>(bytes.size()));
         expected.append(bytes);
     };
-    const RegisterMap& map = d->registerMap();
+    const RegisterMap& map = d->session().registerMap();
     for (int i = 0; i < 20; ++i) {
         counted(map.registerRows[i].name);
         counted(map.registerRows[i].address);
@@ -213,22 +214,22 @@ TEST_F(ConfigFileWindowTest, SaveIntoAMissingFolderReportsThePath)
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Не могу создать файл  " + target);
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_EQ(d->configFileName(), "x.dat");
+    EXPECT_EQ(shownFileName(*d), "x.dat");
 }
 
 TEST_F(ConfigFileWindowTest, OpeningAMissingFileChangesNothing)
 {
     auto d = newWindow();
-    d->selectModel(100);
-    const RegisterMap before = d->registerMap();
+    d->session().selectModel(100);
+    const RegisterMap before = d->session().registerMap();
     prompter.choose(path("absent.dat"));
     d->openConfigFile();
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Не могу создать файл  " + path("absent.dat"));
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
-    EXPECT_EQ(d->registerMap(), before);
+    EXPECT_EQ(d->session().registerMap(), before);
     EXPECT_EQ(d->registerList()->topLevelItemCount(), 11);
-    EXPECT_EQ(d->configFileName(), "absent.dat");
+    EXPECT_EQ(shownFileName(*d), "absent.dat");
 }
 
 TEST_F(ConfigFileWindowTest, IncompleteFileIsRefusedWhole)
@@ -251,9 +252,9 @@ TEST_F(ConfigFileWindowTest, IncompleteFileIsRefusedWhole)
     for (const Cut& cut : cuts) {
         writeFile(path("cut.dat"), whole.left(cut.keep));
         auto d = newWindow();
-        d->selectModel(100);
-        d->setDeviceId(100);
-        const RegisterMap before = d->registerMap();
+        d->session().selectModel(100);
+        d->session().setDeviceId(100);
+        const RegisterMap before = d->session().registerMap();
         prompter.boxes.clear();
         prompter.choose(path("cut.dat"));
         d->openConfigFile();
@@ -263,10 +264,10 @@ TEST_F(ConfigFileWindowTest, IncompleteFileIsRefusedWhole)
         EXPECT_TRUE(text.contains(QString::fromUtf8(cut.field))) << cut.shows << " " << text.toStdString();
         EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
         EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
-        EXPECT_EQ(d->registerMap(), before) << cut.shows;
+        EXPECT_EQ(d->session().registerMap(), before) << cut.shows;
         EXPECT_EQ(d->registerList()->topLevelItemCount(), 11) << cut.shows;
-        EXPECT_EQ(d->deviceId(), 100) << cut.shows;
-        EXPECT_EQ(d->configFileName(), "QZV_1XX.dat") << cut.shows;
+        EXPECT_EQ(d->session().deviceId(), 100) << cut.shows;
+        EXPECT_EQ(shownFileName(*d), "QZV_1XX.dat") << cut.shows;
     }
 }
 
@@ -303,26 +304,26 @@ TEST_F(ConfigFileWindowTest, AnyByteOfTheHiddenFlagKeepsARowOutOfTheList)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const QString address = "0x000" + QString::number(i);
         EXPECT_EQ(listedAddresses.contains(address), cases[i].listed) << cases[i].shows;
-        EXPECT_EQ(d->registerMap().rowHidden[static_cast<qsizetype>(i)], cases[i].kept) << cases[i].shows;
-        EXPECT_EQ(d->registerMap().registerRows[static_cast<qsizetype>(i)].address, address) << cases[i].shows;
+        EXPECT_EQ(d->session().registerMap().rowHidden[static_cast<qsizetype>(i)], cases[i].kept) << cases[i].shows;
+        EXPECT_EQ(d->session().registerMap().registerRows[static_cast<qsizetype>(i)].address, address) << cases[i].shows;
     }
 }
 
 TEST_F(ConfigFileWindowTest, CancelledDialogsChangeNothing)
 {
     auto d = newWindow();
-    d->selectModel(100);
+    d->session().selectModel(100);
     d->decodeLinkSettings(0x15);
     d->dataExchange().load();  // shows the model's file name, as the next exchange would
-    const RegisterMap before = d->registerMap();
+    const RegisterMap before = d->session().registerMap();
     prompter.cancelNextFileDialog();
     d->saveConfigFile();
     prompter.cancelNextFileDialog();
     d->openConfigFile();
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(prompter.fileRequests.size(), 2u);
-    EXPECT_EQ(d->registerMap(), before);
-    EXPECT_EQ(d->configFileName(), "QZV_1XX.dat");
+    EXPECT_EQ(d->session().registerMap(), before);
+    EXPECT_EQ(shownFileName(*d), "QZV_1XX.dat");
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 

@@ -30,7 +30,7 @@ protected:
     ConfigDialog& window(int model, int cellSize, int row)
     {
         owner = std::make_unique<ConfigDialog>(prompter);
-        EXPECT_EQ(owner->selectModel(model), 1);
+        EXPECT_TRUE(owner->session().selectModel(model));
         auto* cell = findControlAs<QLineEdit>(owner.get(), 1004);
         {
             const QSignalBlocker quiet(cell);
@@ -61,7 +61,7 @@ protected:
     }
     QStringList mapRow(int row)
     {
-        const RegisterEntry& e = owner->registerMap().registerRows[row];
+        const RegisterEntry& e = owner->session().registerMap().registerRows[row];
         return {e.name, e.address, e.size, e.coefficient};
     }
 
@@ -150,7 +150,7 @@ TEST_F(RegisterDialogTest, WorkedExampleShiftsTheRowsBehind)
     const char* shifted[] = {"0x0006 ", "0x0007 ", "0x0008 ", "0x0009 ", "0x000A ", "0x000B "};
     for (int row = 5; row <= 10; ++row) {
         EXPECT_EQ(address(row), shifted[row - 5]) << row;
-        EXPECT_EQ(owner->registerMap().registerRows[row].address, shifted[row - 5]) << row;
+        EXPECT_EQ(owner->session().registerMap().registerRows[row].address, shifted[row - 5]) << row;
     }
     EXPECT_EQ(mapRow(3), listRow(3));
     EXPECT_EQ(listRow(3)[2], "2");
@@ -158,7 +158,7 @@ TEST_F(RegisterDialogTest, WorkedExampleShiftsTheRowsBehind)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     // Hidden rows are not touched.
-    EXPECT_EQ(owner->registerMap().registerRows[11].address, "0xFF00");
+    EXPECT_EQ(owner->session().registerMap().registerRows[11].address, "0xFF00");
 }
 
 TEST_F(RegisterDialogTest, NoLeavesTheRowAndKeepsTheDialogOpen)
@@ -249,7 +249,7 @@ TEST_F(RegisterDialogTest, YesThenSetupAddressKeepsTheShift)
     // Rows 0 and 1 both at 0xFF00: the edit of row 1 asks, shifts, and is then refused.
     window(100, 2, 1);
     owner->registerList()->topLevelItem(0)->setText(1, "0xFF00");
-    owner->registerMap().registerRows[0].address = "0xFF00";
+    owner->session().registerMap().registerRows[0].address = "0xFF00";
     RegisterDialog& d = editor();
     setField(1029, "FF00");
     d.acceptEdit();
@@ -326,12 +326,12 @@ TEST_F(RegisterDialogTest, RowGoneWhileTheWarningIsShownWritesNothing)
     window(100, 2, 3);
     RegisterDialog& d = editor();
     setField(1035, "6000");
-    prompter.whileShown = [this] { owner->selectModel(0); };
+    prompter.whileShown = [this] { owner->session().selectModel(0); };
     d.acceptEdit();
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Предупреждение");
     EXPECT_EQ(owner->registerList()->topLevelItemCount(), 0);
-    EXPECT_TRUE(owner->registerMap().registerRows.isEmpty());
+    EXPECT_TRUE(owner->session().registerMap().registerRows.isEmpty());
     EXPECT_TRUE(d.isVisible());
 }
 
@@ -373,7 +373,7 @@ TEST_F(RegisterDialogTest, SpinsWrapAtBothEnds)
     auto* addressSpin = findControlAs<SpinButton>(&d, 1030);
     addressSpin->step(+1);
     EXPECT_EQ(field(1029), "0x0000 ");
-    EXPECT_EQ(d.spinMoved(), 0);
+    EXPECT_FALSE(d.spinMoved());
     addressSpin->step(-1);
     EXPECT_EQ(field(1029), "0xFFFF ");
     // The spin steps from what the field last took in, not from text typed since.
@@ -398,7 +398,7 @@ TEST_F(RegisterDialogTest, SpinStepOntoTheTypedTextStillShowsHex)
     findControlAs<SpinButton>(&d, 1030)->step(+1);
     EXPECT_EQ(field(1029), "0x0005 ");
     EXPECT_EQ(d.addressText(), "0x0005 ");
-    EXPECT_EQ(d.spinMoved(), 0);
+    EXPECT_FALSE(d.spinMoved());
     // Typing afterwards is the user's own again.
     setField(1029, "50");
     EXPECT_EQ(field(1029), "50");
@@ -408,7 +408,7 @@ TEST_F(RegisterDialogTest, CellSizeZeroCountsAsOne)
 {
     // A fresh window: cell size 0. A 2-byte register at 0x0000 then covers 0x0000 and 0x0001.
     window(100, 0, 0);
-    ASSERT_EQ(owner->cellSize(), 0);
+    ASSERT_EQ(owner->deviceSettings().cellSize, 0);
     RegisterDialog& d = editor();
     prompter.answer(PromptAnswer::No);
     d.acceptEdit();

@@ -1,0 +1,554 @@
+// The configuration exchange without a window: exact bytes with a scripted peer on a pty, and end
+// to end with qzv-sim. Deadlines and progress ticks are fired directly; what the session reports
+// is recorded in the order it reports it.
+#include "ConfigBlock.h"
+#include "ConfigSession.h"
+#include "DeviceModel.h"
+#include "FrameCodec.h"
+#include "PtyPeer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The session needs an event dispatcher for its timers, and nothing more than QtCore.
+class CoreAppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+#ifdef QZV_SIM_PATH
+        setenv("QZV_SIM", QZV_SIM_PATH, 0);
+#endif
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "velkor_session_test";
+            static char* argv[] = {name, nullptr};
+            app_ = new QCoreApplication(argc, argv);
+        }
+    }
+    void TearDown() override
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QCoreApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+
+Bytes toBytes(const QByteArray& a)
+{
+    return Bytes(a.begin(), a.end());
+}
+
+// A read data reply: the device layout with the function code after the address.
+Bytes readDataReply(const ConfigImage& image, const RegisterMap& map)
+{
+    Bytes body = toBytes(buildDeviceBlock(image, map));
+    body.insert(body.begin() + 1, 0x64);
+    return FrameCodec::asciiFrame(body);
+}
+
+Bytes exceptionReply(int function, int id)
+{
+    const Bytes body{0x01, static_cast<std::uint8_t>(function), static_cast<std::uint8_t>(id >> 8),
+                     static_cast<std::uint8_t>(id & 0xFF)};
+    return FrameCodec::asciiFrame(body);
+}
+
+// The raw bytes of an ASCII frame (the LRC pair left out).
+Bytes rawOf(const std::string& frame)
+{
+    Bytes raw;
+    for (std::size_t j = 1; j + 4 < frame.size(); j += 2)
+        raw.push_back(FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
+    return raw;
+}
+
+// The echo a transducer at `address` sends for the write request `raw`.
+Bytes echoOf(const Bytes& raw, std::uint8_t address)
+{
+    Bytes echo{address, 0x65, raw[2], raw[3]};
+    echo.insert(echo.end(), raw.begin() + 5, raw.end());
+    return FrameCodec::asciiFrame(echo);
+}
+
+// What the fields of a window holding model 100 say after a read of 0x15 line settings.
+DeviceSettings model100Settings(std::uint8_t address = 0)
+{
+    return DeviceSettings{address, 0x15, 0, NetworkMode::FourWire};
+}
+
+class ConfigSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { clearComPorts(); }
+    void TearDown() override
+    {
+        session.reset();
+        sim.reset();
+        clearComPorts();
+    }
+    ConfigSession& create()
+    {
+        session = std::make_unique<ConfigSession>();
+        ConfigSession* s = session.get();
+        QObject::connect(s, &ConfigSession::progressChanged, [this](int p) { events.push_back("progress " + std::to_string(p)); });
+        QObject::connect(s, &ConfigSession::progressTicked, [this](int p) { ticks.push_back(p); });
+        QObject::connect(s, &ConfigSession::readDataReceived, [this] { events.push_back("read data"); });
+        QObject::connect(s, &ConfigSession::writeEchoMatched, [this] { events.push_back("echo matched"); });
+        QObject::connect(s, &ConfigSession::registerMapReplaced, [this](const QString& name) {
+            events.push_back("map " + name.toStdString());
+        });
+        QObject::connect(s, &ConfigSession::errorOccurred, [this, s](const QString& text) {
+            // The bar must stand still by the time the box is up.
+            events.push_back((s->progressTimer().isActive() ? "error while ticking: " : "error: ") + text.toStdString());
+        });
+        s->openFirstPort();
+        return *s;
+    }
+    ConfigSession& openOn(const std::string& path)
+    {
+        mapComPort(1, path);
+        ConfigSession& s = create();
+        EXPECT_TRUE(s.port().isOpen());
+        return s;
+    }
+    ConfigSession& openOnSim(std::vector<std::string> args)
+    {
+        sim = std::make_unique<SimProcess>(std::move(args));
+        return openOn(sim->devicePath());
+    }
+    // The transducer answers within a few milliseconds; give the bytes time to arrive. No events
+    // are processed meanwhile, so the session's own timers do not run: the test fires them.
+    static void letReplyArrive(int ms = 400) { QThread::msleep(static_cast<unsigned long>(ms)); }
+    // The one thing reported since the last look, which must be `text`.
+    void expectOnly(const std::string& text)
+    {
+        ASSERT_EQ(events.size(), 1u) << ::testing::PrintToString(events);
+        EXPECT_EQ(events[0], text);
+        events.clear();
+    }
+    void expectNothingReported()
+    {
+        EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+        events.clear();
+    }
+    // Runs the progress timer's ticks until it stops itself (at most `limit` ticks).
+    int runProgressToEnd(int limit = 200)
+    {
+        int count = 0;
+        while (session->progressTimer().isActive() && count < limit) {
+            session->onProgressTick();
+            ++count;
+        }
+        return count;
+    }
+    // A session holding model 100, as after a read.
+    void prepareModel100(ConfigSession& s)
+    {
+        ASSERT_TRUE(s.selectModel(100));
+        s.setDeviceId(100);
+        events.clear();
+    }
+    // Reads a simulated transducer: the identification, then the data.
+    void readSimulated(ConfigSession& s)
+    {
+        ASSERT_TRUE(s.startRead());
+        letReplyArrive();
+        s.onReplyDeadline();  // the exception carrying the identifier
+        ASSERT_TRUE(s.replyTimer().isActive());
+        letReplyArrive();
+        s.onReplyDeadline();  // the data
+    }
+
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<ConfigSession> session;
+    std::vector<std::string> events;
+    std::vector<int> ticks;
+};
+
+// ---------------------------------------------------------------- port
+
+TEST_F(ConfigSessionTest, StartsOnTheFirstPortThatOpensInTheHostLineSettings)
+{
+    PtyPeer second;
+    mapComPort(2, second.slavePath());
+    ConfigSession& s = create();
+    EXPECT_EQ(s.ports().chosenName(), "COM2");
+    EXPECT_EQ(s.ports().openName(), "COM2");
+    EXPECT_TRUE(s.port().isOpen());
+    EXPECT_EQ(s.port().devicePath(), second.slavePath());
+    EXPECT_EQ(s.ports().lastOpenError("COM1"), ENOENT);
+    expectNothingReported();
+}
+
+TEST_F(ConfigSessionTest, SwitchingDrainsTheNewLineAndClosingEndsTheExchange)
+{
+    PtyPeer first, second;
+    mapComPort(1, first.slavePath());
+    mapComPort(2, second.slavePath());
+    ConfigSession& s = create();
+    second.send(std::string("stale"));
+    letReplyArrive(50);
+    s.switchPort("COM2");
+    EXPECT_EQ(s.port().devicePath(), second.slavePath());
+    // What waited on the new line was nobody's reply.
+    EXPECT_TRUE(s.port().readAvailable(64).empty());
+    ASSERT_TRUE(s.startRead());
+    EXPECT_EQ(second.receiveText(), ":006400009C\r\n");
+    EXPECT_TRUE(first.receive(20, 100).empty());
+    s.close();
+    EXPECT_FALSE(s.replyTimer().isActive());
+    EXPECT_FALSE(s.progressTimer().isActive());
+    EXPECT_FALSE(s.port().isOpen());
+}
+
+// ---------------------------------------------------------------- exact bytes
+
+TEST_F(ConfigSessionTest, IdentifierRetryLoadsTheModelAndReadsAgain)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    ASSERT_TRUE(s.startRead());
+    expectOnly("progress 0");
+    EXPECT_EQ(peer.receiveText(), ":006400009C\r\n");
+    EXPECT_TRUE(s.replyTimer().isActive());
+    EXPECT_EQ(s.replyTimer().interval(), 1000);
+    EXPECT_TRUE(s.progressTimer().isActive());
+    EXPECT_EQ(s.progressTimer().interval(), 50);
+    EXPECT_EQ(s.progressStep(), 20);
+    EXPECT_EQ(s.progressPosition(), 0);
+
+    peer.send(exceptionReply(0xE4, 100));
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectOnly("map QZV_1XX.dat");
+    EXPECT_EQ(s.deviceId(), 100);
+    EXPECT_EQ(s.registerMap().registerRows.size(), 20);
+    EXPECT_EQ(s.registerMap().listedCount(), 11);
+    EXPECT_EQ(peer.receiveText(), ":0064006438\r\n");
+    EXPECT_TRUE(s.replyTimer().isActive());
+    EXPECT_EQ(s.replyTimer().interval(), 1000);
+    EXPECT_EQ(s.frameText(), QByteArray(":01E40064B7\r\n"));
+
+    // The data reply is kept as it came, for the window to show.
+    RegisterMap map = defaultRegisterMap(*findDeviceModel(100));
+    map.registerRows[2].address = "0x0020";
+    map.registerRows[2].coefficient = "4000";
+    map.registerRows[3].size = "4";
+    ConfigImage image;
+    image.deviceId = 100;
+    image.settings = DeviceSettings{9, 0xD5, 2, NetworkMode::ThreeWire};
+    peer.send(readDataReply(image, map));
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectOnly("read data");
+    EXPECT_EQ(s.configBlock(), buildDeviceBlock(image, map));
+    EXPECT_EQ(static_cast<std::uint8_t>(s.configBlock()[0]), 9);
+    EXPECT_EQ(static_cast<std::uint8_t>(s.configBlock()[3]), 0xD5);
+    EXPECT_FALSE(s.replyTimer().isActive());
+    EXPECT_TRUE(s.progressTimer().isActive());
+}
+
+TEST_F(ConfigSessionTest, ExceptionWithTheHeldIdentifierEndsSilently)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    ASSERT_TRUE(s.startRead());
+    events.clear();
+    peer.receive();
+    peer.send(exceptionReply(0xE4, 100));
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectNothingReported();
+    EXPECT_FALSE(s.replyTimer().isActive());
+    EXPECT_TRUE(s.progressTimer().isActive());
+    EXPECT_EQ(s.registerMap().registerRows.size(), 20);
+    EXPECT_TRUE(peer.receive(20, 100).empty());
+}
+
+TEST_F(ConfigSessionTest, RefusedWriteAlwaysShowsTheIdentifierMessage)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    s.startWrite([] { return model100Settings(); });
+    events.clear();
+    peer.receive();
+    peer.send(exceptionReply(0xE5, 200));  // a known model, yet no model is loaded for a write
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectOnly("error: Ошибка ID устройства 200 вместо 100");
+    EXPECT_EQ(s.deviceId(), 100);
+    EXPECT_EQ(s.registerMap().registerRows.size(), 20);
+    EXPECT_FALSE(s.writePending());
+}
+
+TEST_F(ConfigSessionTest, WriteSendsTheImageAndTheEchoIsApplied)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    bool pendingWhenAsked = false;
+    bool blockEmptyWhenAsked = false;
+    s.startWrite([&] {
+        pendingWhenAsked = s.writePending();
+        blockEmptyWhenAsked = s.configBlock().isEmpty();
+        return model100Settings(12);
+    });
+    expectOnly("progress 0");
+    EXPECT_TRUE(pendingWhenAsked);
+    EXPECT_TRUE(blockEmptyWhenAsked);
+    EXPECT_TRUE(s.writePending());
+    EXPECT_EQ(s.replyTimer().interval(), 4000);
+    EXPECT_EQ(s.progressStep(), 5);
+    const std::string sent = peer.receiveText();
+    // ':', address and function, 6 + 6 * 20 bytes of image, LRC, CR LF.
+    EXPECT_EQ(sent.size(), 261u);
+    EXPECT_EQ(QByteArray::fromStdString(sent), s.frameText());
+    const Bytes raw = rawOf(sent);
+    ASSERT_EQ(raw.size(), 128u);
+    EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 8), (Bytes{0x00, 0x65, 0x00, 100, 12, 0x15, 0x00, 0x10}));
+
+    // The transducer answers from its new address with the same image.
+    peer.send(echoOf(raw, 12));
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectOnly("echo matched");
+    EXPECT_FALSE(s.writePending());
+    // The block sent, its first byte replaced by the address that answered: read as the device
+    // layout it says address 12.
+    EXPECT_EQ(s.configBlock().left(6), QByteArray("\x0C\x64\x0C\x15\x00\x10", 6));
+    EXPECT_TRUE(s.progressTimer().isActive());
+}
+
+TEST_F(ConfigSessionTest, EchoFromAnotherAddressIsATransmissionError)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    s.startWrite([] { return model100Settings(); });
+    events.clear();
+    const Bytes raw = rawOf(peer.receiveText());
+    ASSERT_GE(raw.size(), 8u);
+    peer.send(echoOf(raw, 13));  // the block asked for address 0
+    letReplyArrive(50);
+    const QByteArray before = s.configBlock();
+    s.onReplyDeadline();
+    expectOnly("error: Ошибка при передаче данных");
+    EXPECT_EQ(s.configBlock(), before);
+}
+
+TEST_F(ConfigSessionTest, EchoTooShortForAMapReplacedMeanwhileIsAReceptionError)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    s.startWrite([] { return model100Settings(); });
+    const Bytes raw = rawOf(peer.receiveText());
+    ASSERT_GE(raw.size(), 8u);
+    // Another map (as from a file) while the write waits: its 46 rows do not fit the 20 echoed.
+    ASSERT_TRUE(s.selectModel(401));
+    events.clear();
+    peer.send(echoOf(raw, 0));
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectOnly("error: Ошибка при приеме данных");
+}
+
+TEST_F(ConfigSessionTest, MissingLineFeedIsAReceptionError)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    ASSERT_TRUE(s.startRead());
+    events.clear();
+    peer.receive();
+    Bytes reply = exceptionReply(0xE4, 100);
+    reply.pop_back();
+    peer.send(reply);
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectOnly("error: Ошибка при приеме данных");
+    EXPECT_EQ(s.deviceId(), 0);
+    EXPECT_TRUE(s.registerMap().registerRows.isEmpty());
+}
+
+TEST_F(ConfigSessionTest, ReadDataShorterThanTheMapChangesNothing)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    const RegisterMap before = s.registerMap();
+    ASSERT_TRUE(s.startRead());
+    events.clear();
+    peer.receive();
+    peer.send(FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
+    letReplyArrive(50);
+    s.onReplyDeadline();
+    expectOnly("error: Ошибка при приеме данных");
+    EXPECT_TRUE(s.configBlock().isEmpty());
+    EXPECT_EQ(s.registerMap(), before);
+}
+
+TEST_F(ConfigSessionTest, NetworkByteIsKeptAndSentBack)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    s.startWrite([] { return DeviceSettings{3, 0x15, 2, static_cast<NetworkMode>(0x30)}; });
+    const Bytes raw = rawOf(peer.receiveText());
+    ASSERT_GE(raw.size(), 8u);
+    EXPECT_EQ(raw[7], 0x30);
+}
+
+TEST_F(ConfigSessionTest, ReadDuringAWriteIsIgnoredAndAWriteReplacesARead)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    s.startWrite([] { return model100Settings(); });
+    peer.receive();
+    events.clear();
+    EXPECT_FALSE(s.startRead());
+    expectNothingReported();
+    EXPECT_TRUE(peer.receive(20, 100).empty());
+    EXPECT_EQ(s.replyTimer().interval(), 4000);
+    EXPECT_EQ(s.progressStep(), 5);
+    s.onReplyDeadline();  // silence ends the write
+    expectOnly("error: Преобразователь не отвечает");
+    ASSERT_TRUE(s.startRead());
+    EXPECT_EQ(peer.receiveText(), ":0064006438\r\n");
+    EXPECT_EQ(s.replyTimer().interval(), 1000);
+    s.startWrite([] { return model100Settings(); });
+    EXPECT_FALSE(peer.receive().empty());
+    EXPECT_EQ(s.replyTimer().interval(), 4000);
+    EXPECT_EQ(s.progressStep(), 5);
+}
+
+TEST_F(ConfigSessionTest, ProgressFillsInTwentyFiveTicksAndStopsOnTheNext)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    ASSERT_TRUE(s.startRead());
+    EXPECT_EQ(runProgressToEnd(), 26);
+    ASSERT_EQ(ticks.size(), 26u);
+    EXPECT_EQ(ticks.front(), 20);
+    EXPECT_EQ(ticks[24], 500);
+    EXPECT_EQ(ticks.back(), 520);  // beyond the bar's end; the bar clamps it
+    prepareModel100(s);
+    ticks.clear();
+    s.startWrite([] { return model100Settings(); });
+    expectOnly("progress 0");
+    EXPECT_EQ(s.progressPosition(), 0);
+    EXPECT_EQ(runProgressToEnd(), 101);
+    EXPECT_EQ(ticks[99], 500);
+    EXPECT_EQ(ticks.back(), 505);
+}
+
+// ---------------------------------------------------------------- end to end with qzv-sim
+
+TEST_F(ConfigSessionTest, SimulatedTransducerIsIdentifiedAndRead)
+{
+    ConfigSession& s = openOnSim({"--model", "100", "--address", "7", "--settings", "0xD5", "--network", "0x20"});
+    readSimulated(s);
+    EXPECT_EQ(events, (std::vector<std::string>{"progress 0", "map QZV_1XX.dat", "read data"}));
+    EXPECT_EQ(s.deviceId(), 100);
+    EXPECT_EQ(s.registerMap().listedCount(), 11);
+    const auto decoded = decodeDeviceBlock(s.configBlock(), 20, 11);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->settings, (DeviceSettings{7, 0xD5, 2, NetworkMode::ThreeWire}));
+    runProgressToEnd();
+    EXPECT_EQ(ticks.back(), 520);
+}
+
+TEST_F(ConfigSessionTest, SimulatedWriteIsEchoedAndApplied)
+{
+    ConfigSession& s = openOnSim({"--model", "401"});
+    readSimulated(s);
+    ASSERT_EQ(s.registerMap().listedCount(), 37);
+    const auto read = decodeDeviceBlock(s.configBlock(), 46, 0);
+    ASSERT_TRUE(read.has_value());
+    events.clear();
+    DeviceSettings settings = read->settings;
+    settings.address = 5;
+    s.startWrite([&] { return settings; });
+    letReplyArrive(1000);  // 573 characters of request
+    s.onReplyDeadline();
+    EXPECT_EQ(events, (std::vector<std::string>{"progress 0", "echo matched"}));
+    EXPECT_EQ(static_cast<std::uint8_t>(s.configBlock()[0]), 5);
+}
+
+TEST_F(ConfigSessionTest, SimulatedUnknownIdentifier)
+{
+    ConfigSession& s = openOnSim({"--model", "777"});
+    ASSERT_TRUE(s.startRead());
+    events.clear();
+    letReplyArrive();
+    s.onReplyDeadline();
+    // The map is emptied before the identifier is refused.
+    EXPECT_EQ(events, (std::vector<std::string>{"map ", "error: Ошибка ID устройства 777 вместо 0"}));
+    EXPECT_EQ(s.deviceId(), 0);
+    EXPECT_TRUE(s.registerMap().registerRows.isEmpty());
+}
+
+TEST_F(ConfigSessionTest, SilenceStopsTheProgressNearFourHundred)
+{
+    ConfigSession& s = openOnSim({"--model", "100", "--fault", "silent"});
+    ASSERT_TRUE(s.startRead());
+    events.clear();
+    for (int tick = 0; tick < 20; ++tick)  // 1000 ms of 50 ms ticks
+        s.onProgressTick();
+    letReplyArrive(100);
+    s.onReplyDeadline();
+    expectOnly("error: Преобразователь не отвечает");
+    EXPECT_EQ(s.progressPosition(), 400);
+    EXPECT_EQ(ticks.back(), 400);
+}
+
+TEST_F(ConfigSessionTest, NoPortMeansNoReply)
+{
+    ConfigSession& s = create();
+    EXPECT_FALSE(s.port().isOpen());
+    EXPECT_EQ(s.ports().openName(), "НЕТ");
+    ASSERT_TRUE(s.startRead());
+    events.clear();
+    s.onReplyDeadline();
+    expectOnly("error: Преобразователь не отвечает");
+}
+
+class DamagedReply : public ConfigSessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedReply, IsAReceptionError)
+{
+    ConfigSession& s = openOnSim({"--model", "100", "--fault", GetParam()});
+    ASSERT_TRUE(s.startRead());
+    events.clear();
+    letReplyArrive();
+    s.onReplyDeadline();
+    expectOnly("error: Ошибка при приеме данных");
+    EXPECT_EQ(s.deviceId(), 0);
+    EXPECT_TRUE(s.registerMap().registerRows.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedReply, ::testing::Values("stray-byte", "lowercase", "bad-checksum"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace

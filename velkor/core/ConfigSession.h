@@ -1,0 +1,113 @@
+#pragma once
+
+#include "DeviceSettings.h"
+#include "LineSettings.h"
+#include "PortSelector.h"
+#include "RegisterMap.h"
+#include "SerialPort.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// The configuration tool's engine: the port, the vendor read (0x64) and write (0x65) exchange
+// with its reply deadline and progress timers, the configuration image, the device identifier and
+// the register map. It knows nothing of the window: it reports through signals, and the window
+// fills its controls from what is reported and shows the messages.
+//
+// One exchange: startRead()/startWrite() send a request and start both timers; the reply is judged
+// only at onReplyDeadline() (the port is never waited on). The handlers are public so that tests
+// fire the timers themselves.
+class ConfigSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kProgressMax = 500;
+    static constexpr int kReadDeadlineMs = 1000;
+    static constexpr int kWriteDeadlineMs = 4000;
+    static constexpr int kProgressTickMs = 50;
+    static constexpr LineSettings kHostLineSettings{9600, Parity::None, 7, StopBits::Two};
+    // One read at the deadline takes at most this much of what the port holds.
+    static constexpr std::size_t kReceiveBufferSize = 1000;
+
+    explicit ConfigSession(QObject* parent = nullptr);
+    ~ConfigSession() override;
+
+    // ---- port
+    // At start: the first of COM1..COM8 that opens, set to the host line settings.
+    void openFirstPort();
+    // The person chose a port name ("COM1".."COM8" or "НЕТ"); see PortSelector::switchTo.
+    void switchPort(const std::string& name);
+    const PortSelector& ports() const { return ports_; }
+    SerialPort& port() { return port_; }
+    // Ends any exchange in progress and lets the port go (the window closes).
+    void close();
+
+    // ---- exchange
+    // false (nothing sent) while a write waits for its echo.
+    bool startRead();
+    // `takeSettings` is asked for the image's settings once the write is pending and the last
+    // block forgotten; the window takes its fields there.
+    void startWrite(const std::function<DeviceSettings()>& takeSettings);
+    void sendReadRequest();
+    void onReplyDeadline();
+    void onProgressTick();
+
+    // ---- device models
+    // Empties the map; for a known identifier loads the model's default map. true when known.
+    bool selectModel(int identifier);
+
+    // ---- state
+    int deviceId() const { return deviceId_; }
+    void setDeviceId(int id) { deviceId_ = id; }
+    // The register editor, the cell-size rule and an opened file change the map in place.
+    RegisterMap& registerMap() { return map_; }
+    const RegisterMap& registerMap() const { return map_; }
+    // The last block read (device layout) or written (device layout once echoed).
+    const QByteArray& configBlock() const { return configBlock_; }
+    bool writePending() const { return writePending_; }
+    int progressPosition() const { return progressPos_; }
+    int progressStep() const { return progressStep_; }
+    // The last request written, or the last reply that began with ':'.
+    const QByteArray& frameText() const { return frameText_; }
+    QTimer& replyTimer() { return replyTimer_; }
+    QTimer& progressTimer() { return progressTimer_; }
+
+signals:
+    // The bar is to show `position` (not clamped): at the start of an exchange.
+    void progressChanged(int position);
+    // The same on each tick of the progress timer.
+    void progressTicked(int position);
+    // A read reply is in configBlock(): the window shows it and takes the listed texts back.
+    void readDataReceived();
+    // The echo of a write matched and configBlock() holds it: the window shows it.
+    void writeEchoMatched();
+    // The map was replaced (identification): `defaultFileName` is the model's file, empty when the
+    // identifier names no model and the map is left empty.
+    void registerMapReplaced(const QString& defaultFileName);
+    // An exchange failed; the progress timer has already stopped. `text` is the message to show.
+    void errorOccurred(const QString& text);
+
+private:
+    void configureAndDrain();
+    void fail(const QString& text);
+
+    SerialPort port_{true};
+    PortSelector ports_;
+
+    QByteArray configBlock_;
+    int deviceId_ = 0;
+    RegisterMap map_;
+
+    bool writePending_ = false;
+    int progressPos_ = 0;
+    int progressStep_ = 0;
+    QByteArray frameText_;
+
+    QTimer replyTimer_;
+    QTimer progressTimer_;
+};
