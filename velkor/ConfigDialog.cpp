@@ -295,15 +295,11 @@ bool ConfigDialog::applyConfigBlock()
 
 void ConfigDialog::copyListIntoRows()
 {
-    RegisterMap& map = session_.registerMap();
-    const int count = std::min<int>(ui_->registerList->topLevelItemCount(), static_cast<int>(map.registerRows.size()));
+    const int count =
+        std::min<int>(ui_->registerList->topLevelItemCount(), static_cast<int>(session_.registerMap().registerRows.size()));
     for (int k = 0; k < count; ++k) {
         const QTreeWidgetItem* item = ui_->registerList->topLevelItem(k);
-        RegisterEntry& row = map.registerRows[k];
-        row.name = item->text(0);
-        row.address = item->text(1);
-        row.size = item->text(2);
-        row.coefficient = item->text(3);
+        session_.setRow(k, RegisterEntry{item->text(0), item->text(1), item->text(2), item->text(3)});
     }
 }
 
@@ -349,7 +345,7 @@ void ConfigDialog::onCellSizeChanged()
 void ConfigDialog::relayoutAddresses()
 {
     QTreeWidget* list = ui_->registerList;
-    RegisterMap& map = session_.registerMap();
+    const RegisterMap& map = session_.registerMap();
     const int listed = std::min<int>(list->topLevelItemCount(), static_cast<int>(map.registerRows.size()));
     if (listed == 0)
         return;
@@ -358,7 +354,7 @@ void ConfigDialog::relayoutAddresses()
         const int size = static_cast<int>(parseDecimalText(list->topLevelItem(k)->text(2)) & 0xFF);
         a += static_cast<unsigned>(cellCount(size, cellSize_));
         const QString text = formatAddress(a & 0xFFFF, true);
-        map.registerRows[k + 1].address = text;
+        session_.setRowAddress(k + 1, text);
         list->topLevelItem(k + 1)->setText(1, text);
     }
 }
@@ -405,6 +401,27 @@ void ConfigDialog::appendListRow(const RegisterEntry& row)
     auto* item = new QTreeWidgetItem(QStringList{row.name, row.address, row.size, row.coefficient});
     ui_->registerList->addTopLevelItem(item);
     item->setSelected(true);
+}
+
+void ConfigDialog::setListedRow(int row, const QString& address, const QString& size, const QString& coefficient)
+{
+    QTreeWidgetItem* item = ui_->registerList->topLevelItem(row);
+    item->setText(1, address);
+    item->setText(2, size);
+    item->setText(3, coefficient);
+    if (row < session_.registerMap().registerRows.size()) {
+        RegisterEntry entry = session_.registerMap().registerRows[row];
+        entry.address = address;
+        entry.size = size;
+        entry.coefficient = coefficient;
+        session_.setRow(row, entry);
+    }
+}
+
+void ConfigDialog::setListedAddress(int row, const QString& address)
+{
+    ui_->registerList->topLevelItem(row)->setText(1, address);
+    session_.setRowAddress(row, address);
 }
 
 int ConfigDialog::firstSelectedRow() const
@@ -482,8 +499,8 @@ void ConfigDialog::openConfigFile()
             } else {
                 const ConfigFileContents& c = read.contents;
                 ui_->registerList->clear();
-                RegisterMap& map = session_.registerMap();
-                map = registerMapFromFile(c);
+                session_.setRegisterMap(registerMapFromFile(c));
+                const RegisterMap& map = session_.registerMap();
                 // All four bytes of a row's flag decide whether it is listed (the monitor reads
                 // them so too), while the map keeps only the low byte.
                 for (qsizetype i = 0; i < c.rows.size() && i < map.registerRows.size(); ++i) {

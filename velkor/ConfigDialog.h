@@ -53,6 +53,9 @@ public:
     int firstSelectedRow() const;
     // Shows the map in the register list: every listed row, each selected.
     void showRegisterMap();
+    // A listed row as edited: its texts in the list and, when the map has the row, in the map.
+    void setListedRow(int row, const QString& address, const QString& size, const QString& coefficient);
+    void setListedAddress(int row, const QString& address);
 
     // ---- configuration file
     void saveConfigFile();

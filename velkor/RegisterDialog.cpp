@@ -176,7 +176,7 @@ void RegisterDialog::acceptEdit()
     const int s = owner_.firstSelectedRow();
     const int n = cellsOf(sizeBytes_);
     bool accepted = true;
-    QTreeWidget* list = owner_.registerList();
+    const QTreeWidget* list = owner_.registerList();
 
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         if (i == s)
@@ -232,32 +232,18 @@ void RegisterDialog::acceptEdit()
     // The warning's message loop lets a reply refill or empty the list: look at the row again.
     if (!accepted || s >= list->topLevelItemCount())
         return;
-    const QString sizeText = QString::number(sizeBytes_);
-    QTreeWidgetItem* item = list->topLevelItem(s);
-    item->setText(1, addressText_);
-    item->setText(2, sizeText);
-    item->setText(3, coefficientText_);
-    RegisterMap& map = owner_.session().registerMap();
-    if (s < map.registerRows.size()) {
-        map.registerRows[s].address = addressText_;
-        map.registerRows[s].size = sizeText;
-        map.registerRows[s].coefficient = coefficientText_;
-    }
+    owner_.setListedRow(s, addressText_, QString::number(sizeBytes_), coefficientText_);
     exchange_.save();
     QDialog::accept();
 }
 
 void RegisterDialog::shiftRegisters(int fromRow, long long startValue)
 {
-    QTreeWidget* list = owner_.registerList();
-    RegisterMap& map = owner_.session().registerMap();
+    const QTreeWidget* list = owner_.registerList();
     long long p = startValue;
     const int listed = list->topLevelItemCount();
     for (int k = fromRow; k < listed; ++k) {
         p += cellsOf(parseDecimalText(list->topLevelItem(k)->text(2)));
-        const QString text = editedAddress(p & 0xFFFF);
-        list->topLevelItem(k)->setText(1, text);
-        if (k < map.registerRows.size())
-            map.registerRows[k].address = text;
+        owner_.setListedAddress(k, editedAddress(p & 0xFFFF));
     }
 }

@@ -401,8 +401,7 @@ TEST_F(ConfigDialogTest, CellSizeRelayoutsTheListedRows)
     ConfigDialog& d = open();
     ASSERT_TRUE(d.session().selectModel(100));
     // Sizes 2, 4, 2 from 0x0000.
-    d.registerList()->topLevelItem(1)->setText(2, "4");
-    d.session().registerMap().registerRows[1].size = "4";
+    d.setListedRow(1, listRow(1)[1], "4", listRow(1)[3]);
     auto* edit = control<QLineEdit>(1004);
     edit->selectAll();
     QTest::keyClicks(edit, "2");

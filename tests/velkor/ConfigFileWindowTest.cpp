@@ -64,9 +64,9 @@ protected:
     // Changes a listed row as the editor would: list and map together.
     static void editRow(ConfigDialog& d, int row, int column, const QString& text)
     {
-        d.registerList()->topLevelItem(row)->setText(column, text);
-        RegisterEntry& entry = d.session().registerMap().registerRows[row];
-        (column == 1 ? entry.address : column == 2 ? entry.size : entry.coefficient) = text;
+        QStringList texts = listRow(d, row).mid(1);
+        texts[column - 1] = text;
+        d.setListedRow(row, texts[0], texts[1], texts[2]);
     }
     // Model 401 as a user would have it after a read and a few edits.
     std::unique_ptr<ConfigDialog> edited401()

@@ -248,8 +248,7 @@ TEST_F(RegisterDialogTest, YesThenSetupAddressKeepsTheShift)
 {
     // Rows 0 and 1 both at 0xFF00: the edit of row 1 asks, shifts, and is then refused.
     window(100, 2, 1);
-    owner->registerList()->topLevelItem(0)->setText(1, "0xFF00");
-    owner->session().registerMap().registerRows[0].address = "0xFF00";
+    owner->setListedAddress(0, "0xFF00");
     RegisterDialog& d = editor();
     setField(1029, "FF00");
     d.acceptEdit();

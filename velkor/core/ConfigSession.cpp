@@ -177,3 +177,15 @@ bool ConfigSession::selectModel(int identifier)
     emit registerMapReplaced(QString::fromUtf8(model->defaultFileName));
     return true;
 }
+
+void ConfigSession::setRow(int row, const RegisterEntry& entry)
+{
+    if (row >= 0 && row < map_.registerRows.size())
+        map_.registerRows[row] = entry;
+}
+
+void ConfigSession::setRowAddress(int row, const QString& address)
+{
+    if (row >= 0 && row < map_.registerRows.size())
+        map_.registerRows[row].address = address;
+}

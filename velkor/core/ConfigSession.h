@@ -64,9 +64,13 @@ public:
     // ---- state
     int deviceId() const { return deviceId_; }
     void setDeviceId(int id) { deviceId_ = id; }
-    // The register editor, the cell-size rule and an opened file change the map in place.
-    RegisterMap& registerMap() { return map_; }
     const RegisterMap& registerMap() const { return map_; }
+    // An opened file's map.
+    void setRegisterMap(const RegisterMap& map) { map_ = map; }
+    // A row's texts as the window lists them (edited, re-laid out, or shown after a read). A row
+    // the map does not have is left alone.
+    void setRow(int row, const RegisterEntry& entry);
+    void setRowAddress(int row, const QString& address);
     // The last block read (device layout) or written (device layout once echoed).
     const QByteArray& configBlock() const { return configBlock_; }
     bool writePending() const { return writePending_; }
