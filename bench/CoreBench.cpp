@@ -48,8 +48,8 @@ void BM_ParseAsciiReply(benchmark::State& state)
     const Bytes frame = bench::asciiReply(bench::replyDataBytes(map));
     for (auto _ : state) {
         Bytes replyData;
-        const ReplyStatus status = parseAsciiReply(frame, replyData);
-        benchmark::DoNotOptimize(status);
+        const ReplyJudgement judgement = parseAsciiReply(frame, replyData);
+        benchmark::DoNotOptimize(judgement);
         benchmark::DoNotOptimize(replyData.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
@@ -61,8 +61,8 @@ void BM_ParseRtuReply(benchmark::State& state)
     const Bytes frame = bench::rtuReply(bench::replyDataBytes(map));
     for (auto _ : state) {
         Bytes replyData;
-        const ReplyStatus status = parseRtuReply(frame, replyData);
-        benchmark::DoNotOptimize(status);
+        const ReplyJudgement judgement = parseRtuReply(frame, replyData);
+        benchmark::DoNotOptimize(judgement);
         benchmark::DoNotOptimize(replyData.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));

@@ -9,7 +9,8 @@
 // a child on its own pty with the same model and settings, pacing its replies at the line's
 // character time; COM1 is that pty and COM2..COM8 name nothing. The window is driven as a user
 // drives it: the file is chosen in the (scripted) file dialog, the period typed, "Старт" pressed.
-// Each PollTimer tick goes through a wrapper that times it; everything else is the window's own.
+// Each poll timer tick goes through a wrapper that times it; everything else is the window's own
+// (its poll session reached through MonitorDialog::session()).
 // A failed reply stops the cycle (the window shows its message); the harness counts it as lost,
 // lets the line go quiet for two periods and presses "Старт" again, as a user would.
 //
@@ -228,17 +229,18 @@ int main(int argc, char** argv)
     MonitorDialog dialog(prompter, clock);
     dialog.show();
     QApplication::processEvents();
-    if (dialog.portName != QStringLiteral("COM1"))
+    PollSession& session = dialog.session();
+    if (session.chosenPort() != QStringLiteral("COM1"))
         usage("the window did not open COM1");
 
     // The file panel's "open" command: the scripted file dialog answers with our file.
     prompter.nextFile = ChosenFile{QStringLiteral("QZV_bench.dat"), configPath};
     dialog.loadConfigFile();
-    const unsigned rows = static_cast<unsigned>(dialog.pollList.size() / 2);
+    const unsigned rows = session.plan().rowCount();
     const unsigned expectedMin = computeMinPollPeriod(rows, opt.baud, opt.rtu);
-    if (dialog.configPath.isEmpty() || rows != static_cast<unsigned>(opt.rows) || dialog.minPollPeriod != expectedMin)
+    if (session.configName().isEmpty() || rows != static_cast<unsigned>(opt.rows) || session.minPollPeriod() != expectedMin)
         usage("the window did not take the configuration as expected");
-    const unsigned period = opt.period ? opt.period : dialog.minPollPeriod;
+    const unsigned period = opt.period ? opt.period : session.minPollPeriod();
 
     auto button = [&](int id) {
         auto* b = findControlAs<QAbstractButton>(&dialog, id);
@@ -273,20 +275,20 @@ int main(int argc, char** argv)
         lastTick = cycleStart;
         tickInCycle = 0;
         ++starts;
-        if (!dialog.running || prompter.messages.size() != boxesBefore) {
+        if (!session.isRunning() || prompter.messages.size() != boxesBefore) {
             std::fprintf(stderr, "qzv-poll-harness: the cycle did not start: %s\n",
                          prompter.messages.empty() ? "" : prompter.messages.back().toUtf8().constData());
             std::exit(1);
         }
     };
 
-    // The window's own PollTimer connection is replaced by one that times the same handler.
-    // The window arms PollTimer with its default (coarse) type; the experiment makes it precise.
+    // The session's own poll timer connection is replaced by one that times the same handler.
+    QTimer& pollTimer = session.pollTimer();
     if (opt.timer != Options::Timer::Window)
-        dialog.PollTimer.setTimerType(Qt::PreciseTimer);
+        pollTimer.setTimerType(Qt::PreciseTimer);
     const bool rearm = opt.timer == Options::Timer::Rearm;
-    QObject::disconnect(&dialog.PollTimer, &QTimer::timeout, nullptr, nullptr);
-    QObject::connect(&dialog.PollTimer, &QTimer::timeout, &dialog, [&] {
+    QObject::disconnect(&pollTimer, &QTimer::timeout, nullptr, nullptr);
+    QObject::connect(&pollTimer, &QTimer::timeout, &dialog, [&] {
         if (opt.stallEvery > 0 && (ticks + 1) % opt.stallEvery == 0) {
             const long long until = bench::monotonicNanos() + opt.stallMs * 1000000LL;
             while (bench::monotonicNanos() < until) {
@@ -302,21 +304,21 @@ int main(int argc, char** argv)
         intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
         if (std::getenv("QZV_HARNESS_TRACE"))
             std::fprintf(stderr, "tick %ld at %.2f ms late %.2f\n", tickInCycle, (now - cycleStart) / 1e6, lateMs.back());
-        const bool wasRunning = dialog.running != 0;
-        const unsigned repliesBefore = dialog.replyCount;
+        const bool wasRunning = session.isRunning();
+        const unsigned repliesBefore = session.replyCount();
         const long long cpu0 = bench::threadCpuNanos();
-        dialog.onPollTick();
+        session.onPollTick();
         const long long cpu1 = bench::threadCpuNanos();
         ++ticks;
-        if (rearm && dialog.running)
-            dialog.PollTimer.start(static_cast<int>(period));
+        if (rearm && session.isRunning())
+            pollTimer.start(static_cast<int>(period));
         lastTick = bench::monotonicNanos();  // the next request has just been sent
-        if (dialog.replyCount != repliesBefore) {
+        if (session.replyCount() != repliesBefore) {
             ++good;
             cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
             if (rssStart < 0)
                 rssStart = bench::residentKiB();
-        } else if (wasRunning && !dialog.running) {
+        } else if (wasRunning && !session.isRunning()) {
             ++lost;
             ++lostReasons[prompter.messages.empty() ? QStringLiteral("?") : prompter.messages.back()];
             // Whatever is still arriving belongs to the failed exchange: let it end first.
@@ -366,7 +368,7 @@ int main(int argc, char** argv)
         sim.kill();
 
     int logFiles = 0;
-    const long logRows = countLogRows(dialog.logFolder(), logFiles);
+    const long logRows = countLogRows(PollSession::logFolder(), logFiles);
     const int dataBytes = bench::replyDataBytes(bench::modelMap(modelId));
     const double wireMs = (bench::requestCharacters(opt.rtu) + bench::replyCharacters(opt.rtu, dataBytes))
                           * bench::characterMicros(settings) / 1000.0;
@@ -381,7 +383,7 @@ int main(int argc, char** argv)
                 "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
                 "proc_cpu_per_tick_us=%.0f wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
                 "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld\n",
-                opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, dialog.minPollPeriod, opt.seconds,
+                opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.minPollPeriod(), opt.seconds,
                 opt.physical ? "physical" : "code", opt.log ? "on" : "off",
                 opt.timer == Options::Timer::Window ? "window" : rearm ? "rearm" : "precise", ticks, good, lost, starts,
                 percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),

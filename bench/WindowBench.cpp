@@ -72,14 +72,15 @@ void BM_TickDisplay(benchmark::State& state)
 {
     Window w(state.range(0) != 0);
     MonitorDialog& d = *w.dialog;
+    PollSession& session = d.session();
     const int bytes = bench::replyDataBytes(bench::modelMap(401));
     const Bytes replies[2] = {replyData(bytes, 0), replyData(bytes, 1)};
     int step = 0;
     for (auto _ : state) {
-        d.decodeValues(replies[step++ & 1]);
-        d.computeDerived();
-        d.refreshDisplay();
-        d.exchange().load();
+        session.decodeValues(replies[step++ & 1]);
+        session.computeDerived();
+        session.refreshDisplay();
+        d.loadForm();
     }
     state.SetLabel(state.range(0) ? "physical" : "code");
 }
@@ -90,7 +91,7 @@ void BM_TickSave(benchmark::State& state)
 {
     Window w(true);
     for (auto _ : state)
-        w.dialog->exchange().save();
+        w.dialog->saveForm();
 }
 BENCHMARK(BM_TickSave);
 
@@ -98,12 +99,13 @@ BENCHMARK(BM_TickSave);
 void BM_TickLogRow(benchmark::State& state)
 {
     Window w(true);
-    w.dialog->openLog();
-    if (!w.dialog->logFile)
+    PollSession& session = w.dialog->session();
+    session.openLog();
+    if (!session.isLogOpen())
         state.SkipWithError("the log could not be created");
     for (auto _ : state)
-        w.dialog->writeLogRow();
-    w.dialog->closeLog();
+        session.writeLogRow();
+    session.closeLog();
 }
 BENCHMARK(BM_TickLogRow);
 

@@ -4,7 +4,7 @@
 #include "MonitorDialog.h"
 #include "Prompter.h"
 
-int MonitorApp::InitInstance()
+int MonitorApp::run()
 {
     QtPrompter prompter;
     SystemClock clock;

@@ -4,5 +4,5 @@
 class MonitorApp {
 public:
     // Builds the window with the real message boxes and clock, runs it, returns the exit code.
-    int InitInstance();
+    int run();
 };

@@ -1,50 +1,29 @@
 #pragma once
 
-#include "Bytes.h"
-#include "DataExchange.h"
-#include "DeviceSettings.h"
-#include "SerialPort.h"
-#include "Values.h"
+#include "PollSession.h"
 
-#include <QDateTime>
 #include <QDialog>
-#include <QFile>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <QTimer>
 
-#include <array>
-#include <cstdint>
-#include <map>
 #include <memory>
 
 class Clock;
+class DataExchange;
 class Prompter;
 class FilePanel;
 class PortPanel;
 class ModbusPanel;
 class NominalPanel;
 class SettingsPanel;
+class SystemMenu;
 
 namespace Ui { class MonitorDialog; }
 
-// The four line settings as texts; joined with commas they are what SerialPort::Configure takes.
-struct LinkTexts {
-    QString baud = QStringLiteral("9600");
-    QString parity = QStringLiteral("НЕТ");
-    QString dataBits = QStringLiteral("7");
-    QString stopBits = QStringLiteral("2");
-
-    QString settingsText() const { return baud + ',' + parity + ',' + dataBits + ',' + stopBits; }
-};
-
-// The monitor's one window. It owns every piece of the monitor's state for its whole life: the
-// port, the link settings, the poll list of the loaded configuration, the timers, the codes and
-// value texts, the open log and the settings panels. The fields are public so that the panels
-// (which edit them in place) and the tests can reach them; every change goes through the methods
-// below.
+// The monitor's one window: the form, its settings panels and their wiring. What the monitor
+// does (port, poll cycle, values, log) is the PollSession it owns; the window shows the session's
+// state, hands it what a person types and answers its signals with message boxes.
 class MonitorDialog : public QDialog {
     Q_OBJECT
 
@@ -52,107 +31,45 @@ public:
     MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent = nullptr);
     ~MonitorDialog() override;
 
+    PollSession& session() { return *session_; }
+    const PollSession& session() const { return *session_; }
+    Prompter& prompter() { return prompter_; }
+
     // ---- start-up, small handlers
-    void OnInitDialog();
-    void applyLinkSettings(std::uint8_t settings);
-    void showPanel(SettingsPanel* panel, int resourceId, int x, int y);
+    void initialise();
     void openFilePanel();
     void openPortPanel();
     void openModbusPanel();
     void openNominalPanel();
+    // The panel shown now, nullptr when none.
+    FilePanel* filePanel() const;
+    PortPanel* portPanel() const;
+    ModbusPanel* modbusPanel() const;
+    NominalPanel* nominalPanel() const;
+    // A panel that closed itself.
+    void forgetPanel(SettingsPanel* panel);
     // Ids 16..31 open the About box (the "About" item of the context menu and F1 send 16).
     void onSystemCommand(int id);
     // The hidden default button: Enter takes the typed fields and shows them again.
     void onDefaultButton();
     void onRecordTimedClicked();
-
-    // ---- poll cycle
     void startPolling();
     void stopPolling();
-    void onPollTick();
-    void onDurationTick();
-    void sendPollRequest();
-    void updateMinPollPeriod();
-
-    // ---- values
-    void decodeValues(const Bytes& replyData);
-    void computeDerived();
-    void refreshDisplay();
-    void resetValues();
     void toggleUnits();
-    // Paints the value boxes of parameters the configuration does not show black.
-    void valueBoxColour();
 
-    // ---- configuration
+    // ---- configuration: the open dialog, the file read by the session, the boxes
     void loadConfigFile();
+    // While the file dialog is shown the file panel stays open.
+    bool isFileDialogOpen() const { return fileDialogOpen_; }
 
-    // ---- measurement log
-    void openLog();
-    void writeLogRow();
-    void closeLog();
-    QString logFolder() const;
+    // ---- operations of the settings panels
+    // A port picked in the port panel; the port label's tooltip follows.
+    void changePort(const QString& portName);
 
-    // ---- settings panels' operations on the window's state
-    void changePort(const QString& newName);
-    enum class LineSetting { Parity, StopBits, Baud };
-    void changeLineSetting(LineSetting which, const QString& text);
-    void setNominalVoltage(double volts);
-    void setNominalCurrent(double amperes);
-    void forgetPanel(SettingsPanel* panel);
-    // The line as linkTexts now describe it.
-    void configurePort();
-    // The device behind a port name, and why its last open failed, for tooltips.
-    QString portToolTip(const QString& portName) const;
-
-    DataExchange& exchange() { return *dx_; }
-    Prompter& prompter() { return prompter_; }
-
-    // ---- state
-    SerialPort port;
-    QString portName;
-    QString openPortName;
-    LinkTexts linkTexts;
-    int rtuMode = 0;
-    std::uint8_t slaveAddress = 1;
-
-    QString configPath;
-    QStringList pollList;  // name, size, name, size, ... of the shown rows
-    std::uint16_t startRegister = 0xFFFF;
-    // Before any file is read the window shows four-wire values (the S box black).
-    NetworkMode networkMode = NetworkMode::FourWire;
-
-    ParamPresent paramPresent = allParamsPresent();
-    MonitorValues values;
-    ConversionFactors factors;
-    bool physicalUnits = false;
-
-    int running = 0;
-    unsigned pollPeriod = 500;
-    unsigned minPollPeriod = 0;
-    bool recordTimed = false;
-    QString recordTime = QStringLiteral("00 : 00 : 15");
-    QString remainingTime = QStringLiteral("00 : 00 : 00");
-    QDateTime recordStart;
-    QDateTime recordEnd;  // absolute: start (whole seconds) + the duration
-    int firstReplyPending = 1;
-    unsigned replyCount = 0;
-    unsigned requestCount = 0;
-
-    bool saveLog = false;
-    QString logFileName;
-    std::unique_ptr<QFile> logFile;
-
-    QPointer<FilePanel> filePanel;
-    QPointer<PortPanel> portPanel;
-    QPointer<ModbusPanel> modbusPanel;
-    QPointer<NominalPanel> nominalPanel;
-    int fileDialogOpen = 0;
-
-    QTimer PollTimer;
-    QTimer DurationTimer;
-
-    // errno of the last failed open of each port name, 0 or absent when it opened.
-    std::map<QString, int> lastOpenError;
+    // The window's data exchange with the session: save takes the controls into the session
+    // (false when a typed field was refused with a message), load shows the session's fields.
+    bool saveForm();
+    void loadForm();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -160,17 +77,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void armPollTimer();
     void bindControls();
+    void connectSession();
+    void showPanel(SettingsPanel* panel, int resourceId, int x, int y);
     void setIdleControls();
     void setPollingControls();
+    void showMinPollPeriod();
+    // Paints the value boxes of parameters the configuration does not show black.
+    void valueBoxColour();
     void updatePortToolTips();
-    bool tryOpen(const QString& name);
+    void onStartRefused(PollSession::StartRefusal why);
+    void onReplyFailed(const ReplyJudgement& judgement);
+    void onLogFailed(const QString& path);
 
     Prompter& prompter_;
-    Clock& clock_;
-    bool inPollTick_ = false;  // onPollTick is showing a message box
+    std::unique_ptr<PollSession> session_;
     std::unique_ptr<Ui::MonitorDialog> ui_;
     std::unique_ptr<DataExchange> dx_;
+    std::unique_ptr<SystemMenu> systemMenu_;
+    // What the controls are exchanged with: a copy of the session's fields.
+    PollSession::Form form_;
     QIcon icon_;
+    bool fileDialogOpen_ = false;
+
+    QPointer<FilePanel> filePanel_;
+    QPointer<PortPanel> portPanel_;
+    QPointer<ModbusPanel> modbusPanel_;
+    QPointer<NominalPanel> nominalPanel_;
 };

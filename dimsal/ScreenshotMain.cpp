@@ -69,16 +69,16 @@ int main(int argc, char** argv)
     MonitorDialog dialog(prompter, clock);
     dialog.show();
     QApplication::processEvents();
-    if (dialog.portName == QStringLiteral("НЕТ")) {
+    if (dialog.session().chosenPort() == PollSession::kNoPort) {
         std::fprintf(stderr, "dimsal-screenshot: no port opened (map COM1 with QZV_COM1)\n");
         return 1;
     }
 
     dialog.openFilePanel();
-    dialog.filePanel->onOpenClicked();
-    if (dialog.filePanel)
-        dialog.filePanel->closePanel();
-    if (dialog.pollList.isEmpty() || prompter.messages) {
+    dialog.filePanel()->onOpenClicked();
+    if (dialog.filePanel())
+        dialog.filePanel()->closePanel();
+    if (dialog.session().plan().pollList.isEmpty() || prompter.messages) {
         std::fprintf(stderr, "dimsal-screenshot: the configuration did not load\n");
         return 1;
     }
@@ -88,11 +88,12 @@ int main(int argc, char** argv)
 
     QElapsedTimer waited;
     waited.start();
-    while (dialog.running && dialog.replyCount < 3 && waited.elapsed() < 20000) {
+    const PollSession& session = dialog.session();
+    while (session.isRunning() && session.replyCount() < 3 && waited.elapsed() < 20000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }
-    const bool polled = dialog.running && dialog.replyCount >= 3 && prompter.messages == 0;
+    const bool polled = session.isRunning() && session.replyCount() >= 3 && prompter.messages == 0;
     QApplication::processEvents();
     const bool saved = dialog.grab().save(outPath, "PNG");
     dialog.stopPolling();

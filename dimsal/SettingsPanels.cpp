@@ -103,7 +103,7 @@ FilePanel::FilePanel(MonitorDialog& owner)
     ownIds_ = {1109};
     ui_->labelOpen->installEventFilter(this);
     watchFocus({ui_->editFileName});
-    setFileName(owner_.configPath);
+    setFileName(owner_.session().configName());
     ui_->editFileName->setFocus();
 }
 
@@ -123,12 +123,12 @@ void FilePanel::onOpenClicked()
 {
     owner_.loadConfigFile();
     if (!isClosed())
-        setFileName(owner_.configPath);
+        setFileName(owner_.session().configName());
 }
 
 void FilePanel::applyClosingRule(QWidget*)
 {
-    if (!owner_.fileDialogOpen)
+    if (!owner_.isFileDialogOpen())
         closePanel();
 }
 
@@ -139,8 +139,8 @@ bool FilePanel::eventFilter(QObject* watched, QEvent* event)
         onOpenClicked();
         return true;
     }
-    // The file dialog is modal: while it is shown fileDialogOpen keeps the panel open; its loss
-    // of focus is judged by fileDialogOpen alone, not by the generic modal guard.
+    // The file dialog is modal: while it is shown isFileDialogOpen() keeps the panel open; its
+    // loss of focus is judged by that alone, not by the generic modal guard.
     if (watched == ui_->editFileName && event->type() == QEvent::FocusOut && !isClosed()
         && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         applyClosingRule(QApplication::focusWidget());
@@ -173,13 +173,20 @@ PortPanel::~PortPanel() = default;
 void PortPanel::showStoredSelections()
 {
     const QSignalBlocker b1(ui_->comboPort), b2(ui_->comboStopBits), b3(ui_->comboParity), b4(ui_->comboBaud);
-    selectStartingWith(ui_->comboPort, owner_.portName, 0);
-    selectStartingWith(ui_->comboStopBits, owner_.linkTexts.stopBits, 0);
-    selectStartingWith(ui_->comboParity, owner_.linkTexts.parity, 0);
-    selectStartingWith(ui_->comboBaud, owner_.linkTexts.baud, 0);
+    const PollSession& session = owner_.session();
+    selectStartingWith(ui_->comboPort, session.chosenPort(), 0);
+    selectStartingWith(ui_->comboStopBits, session.linkTexts().stopBits, 0);
+    selectStartingWith(ui_->comboParity, session.linkTexts().parity, 0);
+    selectStartingWith(ui_->comboBaud, session.linkTexts().baud, 0);
+    showPortToolTips();
+}
+
+void PortPanel::showPortToolTips()
+{
+    const PollSession& session = owner_.session();
     for (int i = 0; i < ui_->comboPort->count(); ++i)
-        ui_->comboPort->setItemData(i, owner_.portToolTip(ui_->comboPort->itemText(i)), Qt::ToolTipRole);
-    ui_->comboPort->setToolTip(owner_.portToolTip(owner_.openPortName));
+        ui_->comboPort->setItemData(i, session.portToolTip(ui_->comboPort->itemText(i)), Qt::ToolTipRole);
+    ui_->comboPort->setToolTip(session.portToolTip(session.openPort()));
 }
 
 void PortPanel::onPortSelected()
@@ -187,10 +194,8 @@ void PortPanel::onPortSelected()
     owner_.changePort(ui_->comboPort->currentText());
     // The list shows the port in effect (a port that would not open falls back silently).
     const QSignalBlocker block(ui_->comboPort);
-    selectStartingWith(ui_->comboPort, owner_.portName, 1);
-    for (int i = 0; i < ui_->comboPort->count(); ++i)
-        ui_->comboPort->setItemData(i, owner_.portToolTip(ui_->comboPort->itemText(i)), Qt::ToolTipRole);
-    ui_->comboPort->setToolTip(owner_.portToolTip(owner_.openPortName));
+    selectStartingWith(ui_->comboPort, owner_.session().chosenPort(), 1);
+    showPortToolTips();
 }
 
 void PortPanel::onLineSettingSelected(QComboBox* list)
@@ -198,12 +203,13 @@ void PortPanel::onLineSettingSelected(QComboBox* list)
     if (list->currentIndex() < 0)
         return;
     const QString text = list->currentText();
+    PollSession& session = owner_.session();
     if (list == ui_->comboParity)
-        owner_.changeLineSetting(MonitorDialog::LineSetting::Parity, text);
+        session.changeLineSetting(PollSession::LineSetting::Parity, text);
     else if (list == ui_->comboStopBits)
-        owner_.changeLineSetting(MonitorDialog::LineSetting::StopBits, text);
+        session.changeLineSetting(PollSession::LineSetting::StopBits, text);
     else
-        owner_.changeLineSetting(MonitorDialog::LineSetting::Baud, text);
+        session.changeLineSetting(PollSession::LineSetting::Baud, text);
 }
 
 // ---------------------------------------------------------------- ModbusPanel
@@ -214,20 +220,20 @@ ModbusPanel::ModbusPanel(MonitorDialog& owner)
     ui_->setupUi(this);
     ownIds_ = {1090, 1091, 1092};
     dx_ = std::make_unique<DataExchange>(owner_.prompter(), this, QStringLiteral("Mervola"));
-    dx_->bindRadioGroup({ui_->radioAscii, ui_->radioRtu}, &panelMode);
-    dx_->bindByte(ui_->editAddress, &panelAddress);
+    dx_->bindRadioGroup({ui_->radioAscii, ui_->radioRtu}, &mode_);
+    dx_->bindByte(ui_->editAddress, &address_);
 
     // Only the spin button's arrows show: the number lives in the edit beside it.
     if (auto* spinText = ui_->spinAddress->findChild<QLineEdit*>())
         spinText->hide();
     ui_->spinAddress->setRange(0, 255);
     ui_->spinAddress->setWrapping(true);
-    panelAddress = owner_.slaveAddress;
-    panelMode = owner_.rtuMode ? 1 : 0;
+    address_ = owner_.session().slaveAddress();
+    mode_ = owner_.session().rtuMode() ? 1 : 0;
     dx_->load();
     {
         const QSignalBlocker block(ui_->spinAddress);
-        ui_->spinAddress->setValue(panelAddress);
+        ui_->spinAddress->setValue(address_);
     }
     // The arrows step the number in the edit beside them, starting from what the edit shows.
     connect(ui_->spinAddress, &QSpinBox::valueChanged, this,
@@ -266,19 +272,16 @@ void ModbusPanel::takeAddress(QWidget* newFocus)
         // by the closing rule the panel stays open; the address keeps its value.
         return;
     }
-    owner_.slaveAddress = panelAddress;
+    owner_.session().setSlaveAddress(address_);
     applyClosingRule(newFocus);
 }
 
 void ModbusPanel::onModeClicked(int mode)
 {
     dx_->save();  // a refused address does not stop the mode change
-    panelMode = mode;
-    owner_.linkTexts.dataBits = mode ? QStringLiteral("8") : QStringLiteral("7");
-    owner_.configurePort();
-    owner_.rtuMode = panelMode;
+    mode_ = mode;
     ui_->editAddress->setFocus();
-    owner_.updateMinPollPeriod();
+    owner_.session().setRtuMode(mode_ == 1);
 }
 
 // ---------------------------------------------------------------- NominalPanel
@@ -290,8 +293,8 @@ NominalPanel::NominalPanel(MonitorDialog& owner)
     ownIds_ = {1098, 1099};
     {
         const QSignalBlocker b1(ui_->comboNominalVoltage), b2(ui_->comboNominalCurrent);
-        selectStartingWith(ui_->comboNominalVoltage, QString::asprintf("%.0f", owner_.factors.nominalVoltage), 0);
-        selectStartingWith(ui_->comboNominalCurrent, QString::asprintf("%.1f", owner_.factors.nominalCurrent), 0);
+        selectStartingWith(ui_->comboNominalVoltage, QString::asprintf("%.0f", owner_.session().factors().nominalVoltage), 0);
+        selectStartingWith(ui_->comboNominalCurrent, QString::asprintf("%.1f", owner_.session().factors().nominalCurrent), 0);
     }
     watchFocus({ui_->comboNominalVoltage, ui_->comboNominalCurrent});
     connect(ui_->comboNominalVoltage, &QComboBox::currentIndexChanged, this, [this] { onVoltageSelected(); });
@@ -304,11 +307,11 @@ NominalPanel::~NominalPanel() = default;
 void NominalPanel::onVoltageSelected()
 {
     if (ui_->comboNominalVoltage->currentIndex() >= 0)
-        owner_.setNominalVoltage(parseRealText(ui_->comboNominalVoltage->currentText()));
+        owner_.session().setNominalVoltage(parseRealText(ui_->comboNominalVoltage->currentText()));
 }
 
 void NominalPanel::onCurrentSelected()
 {
     if (ui_->comboNominalCurrent->currentIndex() >= 0)
-        owner_.setNominalCurrent(parseRealText(ui_->comboNominalCurrent->currentText()));
+        owner_.session().setNominalCurrent(parseRealText(ui_->comboNominalCurrent->currentText()));
 }

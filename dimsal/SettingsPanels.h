@@ -90,6 +90,7 @@ public:
 
 private:
     void showStoredSelections();
+    void showPortToolTips();
     std::unique_ptr<Ui::PortPanel> ui_;
 };
 
@@ -104,9 +105,6 @@ public:
     // Radio 1090 (0, ASCII) or 1092 (1, RTU) clicked.
     void onModeClicked(int mode);
 
-    std::uint8_t panelAddress = 1;
-    int panelMode = 0;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void onFocusLost(QWidget* control, QWidget* newFocus) override;
@@ -114,6 +112,9 @@ protected:
 private:
     std::unique_ptr<Ui::ModbusPanel> ui_;
     std::unique_ptr<DataExchange> dx_;
+    // The panel's exchange fields: the address as typed, 0 ASCII or 1 RTU.
+    std::uint8_t address_ = 1;
+    int mode_ = 0;
 };
 
 class NominalPanel : public SettingsPanel {

@@ -6,5 +6,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dimsal"));
-    return MonitorApp().InitInstance();
+    return MonitorApp().run();
 }

@@ -20,13 +20,9 @@ Bytes requestBody(std::uint8_t slaveAddress, std::uint8_t functionCode, std::uin
     return body;
 }
 
-ReplyStatus exceptionStatus(std::uint8_t exceptionCode)
+ReplyJudgement failed(ReplyStatus status)
 {
-    // 100 + e kept in 8 bits would turn codes above 155 into "valid" (0) or into the messages of
-    // unrelated failures; those codes get the generic message instead.
-    if (exceptionCode > 255 - replyExceptionBase)
-        return replyUnknownException;
-    return static_cast<ReplyStatus>(replyExceptionBase + exceptionCode);
+    return ReplyJudgement{status, 0};
 }
 
 // ':' + address, function, count or exception code (2 digits each) + LRC + CR LF.
@@ -46,7 +42,7 @@ Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
     return FrameCodec::rtuFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
 }
 
-ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData)
+ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData)
 {
     // The checksum is judged before the length: a short frame with a wrong LRC is a checksum
     // failure like any other.
@@ -54,18 +50,18 @@ ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& reply
     switch (check.status) {
     case FrameCodec::AsciiStatus::Empty:
     case FrameCodec::AsciiStatus::TooShort:
-        return replyEmpty;
+        return failed(ReplyStatus::Empty);
     case FrameCodec::AsciiStatus::NoStart:
-        return replyNoStartByte;
+        return failed(ReplyStatus::NoStartByte);
     case FrameCodec::AsciiStatus::NoStop:
-        return replyNoStopByte;
+        return failed(ReplyStatus::NoStopByte);
     case FrameCodec::AsciiStatus::BadLrc:
-        return replyBadChecksum;
+        return failed(ReplyStatus::BadChecksum);
     case FrameCodec::AsciiStatus::Ok:
         break;
     }
     if (received.size() < kShortestAsciiFrame)
-        return replyEmpty;
+        return failed(ReplyStatus::Empty);
 
     const Bytes& body = check.body;
     replyData.push_back(body[0]);
@@ -75,30 +71,30 @@ ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& reply
     if (functionCode >= 0x80) {
         replyData.push_back(0);
         replyData.push_back(0);
-        return exceptionStatus(countOrException);
+        return ReplyJudgement{ReplyStatus::Exception, countOrException};
     }
     // A count claiming more than the frame holds yields only the pairs before the LRC digits.
     const std::size_t end = std::min<std::size_t>(3 + countOrException, check.wholePairs);
     if (end > 3)
         replyData.insert(replyData.end(), body.begin() + 3, body.begin() + static_cast<std::ptrdiff_t>(end));
-    return replyOk;
+    return ReplyJudgement{};
 }
 
-ReplyStatus parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData)
+ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData)
 {
     const std::size_t n = received.size();
     if (n == 0)
-        return replyEmpty;
+        return failed(ReplyStatus::Empty);
     // One byte is the start of a reply that has not fully arrived: it cannot carry its CRC.
     if (n == 1)
-        return replyBadChecksum;
+        return failed(ReplyStatus::BadChecksum);
 
     // The CRC travels low byte first. It is judged before the length, so the first few bytes of a
     // reply split over two ticks fail here like any other part of one.
     const std::size_t bodyLength = n - 2;
     const auto receivedCrc = static_cast<std::uint16_t>(received[n - 2] | (received[n - 1] << 8));
     if (FrameCodec::crc16(received.first(bodyLength)) != receivedCrc)
-        return replyBadChecksum;
+        return failed(ReplyStatus::BadChecksum);
 
     // With fewer than four bytes the address and function code are the CRC bytes themselves.
     replyData.push_back(received[0]);
@@ -107,45 +103,50 @@ ReplyStatus parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyDa
     if (functionCode >= 0x80 && bodyLength >= 3) {
         replyData.push_back(0);
         replyData.push_back(0);
-        return exceptionStatus(received[2]);
+        return ReplyJudgement{ReplyStatus::Exception, received[2]};
     }
     // Address, function and count leave no room for data.
     if (bodyLength <= 3)
-        return replyEmpty;
+        return failed(ReplyStatus::Empty);
 
     // A count of 128 or more is an ordinary count; one that claims more than precedes the CRC
     // yields only the bytes that are there.
     const std::size_t count = received[2];
     const std::size_t end = std::min<std::size_t>(3 + count, bodyLength);
     replyData.insert(replyData.end(), received.begin() + 3, received.begin() + end);
-    return replyOk;
+    return ReplyJudgement{};
 }
 
-QString replyStatusMessage(ReplyStatus status)
+QString replyStatusMessage(const ReplyJudgement& judgement)
 {
-    switch (status) {
-    case replyOk:
+    switch (judgement.status) {
+    case ReplyStatus::Ok:
         return {};
-    case replyNoStartByte:
+    case ReplyStatus::NoStartByte:
         return QStringLiteral("Ошибка при приеме стартового байта");
-    case replyNoStopByte:
+    case ReplyStatus::NoStopByte:
         return QStringLiteral("Ошибка при приеме стопового байта");
-    case replyBadChecksum:
+    case ReplyStatus::BadChecksum:
         return QStringLiteral("Ошибка контрольной суммы");
-    case replyEmpty:
+    case ReplyStatus::Empty:
         return QStringLiteral("Буфер обмена пуст");
-    case replyNoConfig:
+    case ReplyStatus::NoConfig:
         return QStringLiteral("Для правильной работы программы необходим файл конфигурации");
-    case replyExceptionBase + 1:
-        return QStringLiteral("Принятый код функции не может быть обработан на подчиненном");
-    case replyExceptionBase + 2:
-        return QStringLiteral("Адрес данных указанный в запросе не доступен данному подчиненному");
-    case replyExceptionBase + 3:
-        return QStringLiteral("Величина содержащаяся в поле данных запроса является не допустимой "
-                              "величиной для подчиненного");
-    case replyExceptionBase + 4:
-        return QStringLiteral("Подчиненный не отвечает");
-    default:
-        return QStringLiteral("Ошибка");
+    case ReplyStatus::Exception:
+        switch (judgement.exceptionCode) {
+        case 1:
+            return QStringLiteral("Принятый код функции не может быть обработан на подчиненном");
+        case 2:
+            return QStringLiteral("Адрес данных указанный в запросе не доступен данному подчиненному");
+        case 3:
+            return QStringLiteral("Величина содержащаяся в поле данных запроса является не допустимой "
+                                  "величиной для подчиненного");
+        case 4:
+            return QStringLiteral("Подчиненный не отвечает");
+        default:
+            break;
+        }
+        break;
     }
+    return QStringLiteral("Ошибка");
 }

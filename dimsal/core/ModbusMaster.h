@@ -14,21 +14,28 @@ class SerialPort;
 // The monitor's side of the Modbus conversation: the Read Input Registers request in ASCII or
 // RTU framing, and the judging of whatever the port holds at a poll tick. No waiting and no
 // state: the poll period is the reply deadline, and a late or split reply is judged on what has
-// arrived. The window writes a built frame with SerialPort::Write and hands the bytes of one
-// SerialPort::Read (at most kReceiveBufferSize) to a parse function.
+// arrived. The poll session writes a built frame with SerialPort::write and hands the bytes of one
+// SerialPort::readAvailable (at most kReceiveBufferSize) to a parse function.
 
-// Result of judging one reply; every non-zero value stops polling with its message.
-using ReplyStatus = std::uint8_t;
-inline constexpr ReplyStatus replyOk = 0;
-inline constexpr ReplyStatus replyNoStartByte = 1;   // ASCII: first character is not ':'
-inline constexpr ReplyStatus replyNoStopByte = 2;    // ASCII: last character is not LF
-inline constexpr ReplyStatus replyBadChecksum = 3;   // LRC or CRC-16 differs
-inline constexpr ReplyStatus replyEmpty = 4;         // nothing received, or too short to carry data
-inline constexpr ReplyStatus replyNoConfig = 10;     // set by the poll cycle, never by a parser
-inline constexpr ReplyStatus replyExceptionBase = 100;  // exception e gives 100 + e
-// Exception codes that would wrap past 255 (e > 155) would land on 0 ("valid") or on another
-// status's message; they all become this one, whose message is the generic "Ошибка".
-inline constexpr ReplyStatus replyUnknownException = 255;
+// The verdict on one reply. Every status but Ok stops polling with its message; an exception
+// reply carries the transducer's exception code beside it (the message depends on it).
+enum class ReplyStatus : std::uint8_t {
+    Ok,
+    NoStartByte,  // ASCII: first character is not ':'
+    NoStopByte,   // ASCII: last character is not LF
+    BadChecksum,  // LRC or CRC-16 differs
+    Empty,        // nothing received, or too short to carry data
+    NoConfig,     // set by the poll cycle, never by a parser
+    Exception,    // the transducer answered with an exception code
+};
+
+struct ReplyJudgement {
+    ReplyStatus status = ReplyStatus::Ok;
+    std::uint8_t exceptionCode = 0;  // meaningful for ReplyStatus::Exception only
+
+    bool ok() const { return status == ReplyStatus::Ok; }
+    bool operator==(const ReplyJudgement&) const = default;
+};
 
 // One poll tick never takes more than this from the port.
 inline constexpr std::size_t kReceiveBufferSize = 5000;
@@ -46,23 +53,24 @@ Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
 // before the address. The checks run in the order start, stop, LRC, length. Reads only within
 // `received`:
 //  - ':' and LF with at most one character between them (no room for the LRC digits):
-//    replyEmpty;
+//    Empty;
 //  - fewer than 11 characters (the shortest frame that carries address, function, count or
-//    exception code, LRC, CR LF) with a matching LRC: replyEmpty, nothing appended;
+//    exception code, LRC, CR LF) with a matching LRC: Empty, nothing appended;
 //  - a byte count claiming more than the frame holds: only the complete digit pairs before the
-//    LRC digits are taken, status 0;
+//    LRC digits are taken, Ok;
 //  - a function code below 0x80 other than 4 is read like function 4 (count, then data).
-ReplyStatus parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData);
+ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData);
 // Same contract for RTU framing, the CRC judged first:
-//  - one byte (no room for a CRC): replyBadChecksum, as for any fragment of a reply;
-//  - two or three bytes that pass as their own CRC: replyEmpty, the first two appended;
+//  - one byte (no room for a CRC): BadChecksum, as for any fragment of a reply;
+//  - two or three bytes that pass as their own CRC: Empty, the first two appended;
 //  - a byte count claiming more than precedes the CRC: only the bytes before the CRC are taken.
-ReplyStatus parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData);
+ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData);
 
-// The message box text shown for a non-zero status (caption "Ошибка"); empty for replyOk.
-QString replyStatusMessage(ReplyStatus status);
+// The message box text shown for a failed reply (caption "Ошибка"); empty for Ok. Exception
+// codes 1..4 have their own texts, every other code the generic "Ошибка".
+QString replyStatusMessage(const ReplyJudgement& judgement);
 
-// Conveniences over the monitor's port, so the window's four operations stay one line each.
+// Conveniences over the monitor's port, so the poll session's operations stay one line each.
 void writeFrame(SerialPort& port, const Bytes& frame);
 // One read of what is queued, at most kReceiveBufferSize bytes.
 Bytes readReceived(SerialPort& port);

@@ -23,27 +23,6 @@ const std::array<QString, 2> kNominalVoltageItems = {QStringLiteral("100"), QStr
 const std::array<QString, 4> kNominalCurrentItems = {QStringLiteral("0.5"), QStringLiteral("1.0"),
                                                     QStringLiteral("2.5"), QStringLiteral("5.0")};
 
-const std::array<GroupCaption, 7> kGroupCaptions = {{
-    {1002, "Напряжение", "Напряжение, В"},
-    {1003, "Ток", "Ток, А"},
-    {1027, "Активная мощность", "Активная мощность, Вт"},
-    {1041, "Реактивная мощность", "Реактивная мощность, вар"},
-    {1054, "Реактивная мощность", "Реактивная мощность (Q'),вар"},
-    {1055, "Полная мощность", "Полная мощность, ВА"},
-    {1037, "Частота", "Частота, Гц"},
-}};
-
-const std::array<ParameterControls, kValueBoxCount> kParameterControls = {{
-    {1005, 1004, 1002}, {1007, 1006, 1002}, {1009, 1008, 1002}, {1026, 1025, 1002},  // Ua Ub Uc Uo
-    {1015, 1014, 1003}, {1017, 1016, 1003}, {1019, 1018, 1003}, {1029, 1028, 1003},  // Ia Ib Ic Io
-    {1064, 1063, 1002}, {1066, 1065, 1002}, {1068, 1067, 1002},                      // Uab Ubc Uca
-    {1031, 1030, 1027}, {1033, 1032, 1027}, {1035, 1034, 1027}, {1039, 1038, 1027},  // Pa Pb Pc P
-    {1043, 1042, 1041}, {1045, 1044, 1041}, {1047, 1046, 1041}, {1049, 1048, 1041},  // Qa Qb Qc Q
-    {1057, 1056, 1055}, {1059, 1058, 1055}, {1061, 1060, 1055}, {1062, 1036, 1055},  // Sa Sb Sc S
-    {1071, 1070, 1054}, {1073, 1072, 1054}, {1075, 1074, 1054},                      // Q'a Q'b Q'c
-    {1053, 0, 1037},                                                                 // f
-}};
-
 std::optional<int> matchShortName(const QString& rowName)
 {
     for (int j = 0; j < kParameterCount; ++j) {
@@ -281,9 +260,4 @@ void MonitorValues::formatTexts(bool physicalUnits, const ConversionFactors& fac
     negativeSequenceText = fixed3(negativeSequenceCurrent);
 
     valueTexts[kFrequencyIndex] = fixed3(frequencyValue(frequencyCode));
-}
-
-QString unitsToggleCaption(bool physicalUnits)
-{
-    return physicalUnits ? QStringLiteral("Физ. ед") : QStringLiteral("Код");
 }

@@ -83,20 +83,20 @@ extern const std::array<QString, 2> kNominalVoltageItems;  // "100", "380"
 extern const std::array<QString, 4> kNominalCurrentItems;  // "0.5", "1.0", "2.5", "5.0"
 
 // Codes, derived values and the texts the value boxes show (the log writes the same texts).
-// The window keeps one and calls these in the order of a poll tick.
+// The poll session keeps one and calls these in the order of a poll tick.
 struct MonitorValues {
     std::array<std::int16_t, kCodeCount> rawCodes{};
     double frequencyCode = 0.0;                // signed 32-bit register value
-    std::array<std::int16_t, 5> spareCodes{};  // behind hidden boxes 1077, 1080, 1082, 1084, 1086
+    std::array<std::int16_t, 5> spareCodes{};  // never polled: Q', the three phase and the total sequence values
     std::array<double, 3> powerFactors{};      // phases A, B, C
     double positiveSequenceCurrent = 0.0;
     double negativeSequenceCurrent = 0.0;
 
     std::array<QString, kValueBoxCount> valueTexts;  // j 0..26, index 26 the frequency
-    std::array<QString, 5> spareTexts;              // 1077, 1080, 1082, 1084, 1086
-    std::array<QString, 3> powerFactorTexts;        // 1102, 1104, 1106
-    QString positiveSequenceText;                   // 1087 "I1"
-    QString negativeSequenceText;                   // 1089 "I2"
+    std::array<QString, 5> spareTexts;              // in the order of spareCodes
+    std::array<QString, 3> powerFactorTexts;        // phases A, B, C
+    QString positiveSequenceText;                   // "I1"
+    QString negativeSequenceText;                   // "I2"
 
     // Every code, the frequency, both sequence currents and the power factors become 0; of the
     // texts only the frequency's changes ("0.000") until the next formatTexts.
@@ -124,22 +124,3 @@ private:
     QStringList plannedList_;
     std::vector<RowPlan> rowPlan_;
 };
-
-// The caption of toggle 1114 and of the seven group boxes in either display.
-QString unitsToggleCaption(bool physicalUnits);  // "Код" / "Физ. ед"
-// Captions are UTF-8 (QString::fromUtf8).
-struct GroupCaption {
-    int controlId;
-    const char* codeCaption;
-    const char* physicalCaption;
-};
-extern const std::array<GroupCaption, 7> kGroupCaptions;  // 1002, 1003, 1027, 1041, 1054, 1055, 1037
-
-// The control ids of the value box and label of parameter j 0..26 (the frequency has no label:
-// 0), and the group box it sits in.
-struct ParameterControls {
-    int valueBox;
-    int label;
-    int group;
-};
-extern const std::array<ParameterControls, kValueBoxCount> kParameterControls;

@@ -1,5 +1,6 @@
 // The monitor's main window and its settings panels on the offscreen platform: start-up, the
-// link-settings byte, the display kinds, Enter/Esc/About, black value boxes, and every panel.
+// display kinds, Enter/Esc/About, black value boxes, and every panel. What the session does
+// behind them is tested in tests/dimsal/core/PollSessionTest.cpp.
 
 #include "ComPorts.h"
 #include "ConfigBlock.h"
@@ -7,11 +8,13 @@
 #include "ControlIds.h"
 #include "DeviceModel.h"
 #include "FixedClock.h"
+#include "MonitorReplies.h"
 #include "MonitorDialog.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
 #include "TestApp.h"
 #include "SettingsPanels.h"
+#include "ValueBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <ostream>
 
@@ -93,16 +95,16 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
     mapComPort(2, com2.slavePath());
     open();
 
-    EXPECT_EQ(dialog->portName, "COM2");
-    EXPECT_EQ(dialog->openPortName, "COM2");
-    EXPECT_TRUE(dialog->port.isOpen());
+    EXPECT_EQ(dialog->session().chosenPort(), "COM2");
+    EXPECT_EQ(dialog->session().openPort(), "COM2");
+    EXPECT_TRUE(dialog->session().isPortOpen());
     EXPECT_EQ(dialog->windowTitle(), "Mervola");
     EXPECT_TRUE(control<QLabel>(1110)->toolTip().contains(QString::fromStdString(com2.slavePath())));
 
     // The fields the window opens with, as its controls show them.
-    EXPECT_EQ(dialog->linkTexts.settingsText(), "9600,НЕТ,7,2");
-    EXPECT_EQ(dialog->rtuMode, 0);
-    EXPECT_EQ(dialog->slaveAddress, 1);
+    EXPECT_EQ(dialog->session().linkTexts().settingsText(), "9600,НЕТ,7,2");
+    EXPECT_FALSE(dialog->session().rtuMode());
+    EXPECT_EQ(dialog->session().slaveAddress(), 1);
     EXPECT_EQ(control<QLineEdit>(1090)->text(), "500");
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "0");
     EXPECT_EQ(control<QLineEdit>(1092)->text(), "00 : 00 : 15");
@@ -115,7 +117,7 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
 
     // The port list names the device behind each COM name and why COM1 would not open.
     dialog->openPortPanel();
-    auto* list = findControlAs<QComboBox>(dialog->portPanel, 1023);
+    auto* list = findControlAs<QComboBox>(dialog->portPanel(), 1023);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentText(), "COM2");
     EXPECT_TRUE(list->itemData(1, Qt::ToolTipRole).toString().contains(QString::fromStdString(com2.slavePath())));
@@ -126,9 +128,9 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
 TEST_F(MonitorWindow, StartUpWithoutAnyPortShowsNone)
 {
     open();
-    EXPECT_EQ(dialog->portName, "НЕТ");
-    EXPECT_EQ(dialog->openPortName, "НЕТ");
-    EXPECT_FALSE(dialog->port.isOpen());
+    EXPECT_EQ(dialog->session().chosenPort(), "НЕТ");
+    EXPECT_EQ(dialog->session().openPort(), "НЕТ");
+    EXPECT_FALSE(dialog->session().isPortOpen());
 }
 
 TEST_F(MonitorWindow, EveryControlCarriesItsIdentifierAndEditsTheirLabels)
@@ -149,71 +151,22 @@ TEST_F(MonitorWindow, EveryControlCarriesItsIdentifierAndEditsTheirLabels)
     EXPECT_FALSE(control<QLineEdit>(1051)->isVisible());
 }
 
-// ---------------------------------------------------------------- link settings byte
-
-struct LinkCase {
-    const char* what;
-    std::uint8_t settings;
-    const char* baud;
-    const char* parity;
-    const char* dataBits;
-    const char* stopBits;
-    int rtu;
-};
-
-class ApplyLinkSettings : public MonitorWindow, public ::testing::WithParamInterface<LinkCase> {};
-
-TEST_P(ApplyLinkSettings, GivesTheTextsAndMode)
-{
-    const LinkCase& c = GetParam();
-    open();
-    dialog->applyLinkSettings(c.settings);
-    EXPECT_EQ(dialog->linkTexts.baud, QString::fromUtf8(c.baud));
-    EXPECT_EQ(dialog->linkTexts.parity, QString::fromUtf8(c.parity));
-    EXPECT_EQ(dialog->linkTexts.dataBits, QString::fromUtf8(c.dataBits));
-    EXPECT_EQ(dialog->linkTexts.stopBits, QString::fromUtf8(c.stopBits));
-    EXPECT_EQ(dialog->rtuMode, c.rtu);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ApplyLinkSettings,
-    ::testing::Values(LinkCase{"rtu_even_two_stop", 0xD5, "9600", "ЧЕТ", "8", "2", 1},
-                      LinkCase{"ascii_none_one_stop", 0x07, "19200", "НЕТ", "7", "1", 0},
-                      LinkCase{"start_up_byte", 0x15, "9600", "НЕТ", "7", "2", 0},
-                      LinkCase{"odd_parity", 0x64, "4800", "НЕЧЕТ", "7", "1", 0},
-                      LinkCase{"parity_bits_1_read_as_none", 0x22, "1200", "НЕТ", "7", "1", 0},
-                      LinkCase{"baud_code_0_gives_empty_baud", 0x10, "", "НЕТ", "7", "2", 0},
-                      LinkCase{"baud_code_1_gives_empty_baud", 0x01, "", "НЕТ", "7", "1", 0},
-                      LinkCase{"baud_code_11_gives_empty_baud", 0x8B, "", "НЕТ", "8", "1", 1},
-                      LinkCase{"baud_code_15_gives_empty_baud", 0x1F, "", "НЕТ", "7", "2", 0}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-TEST_F(MonitorWindow, AnEmptyBaudTextDoesNotBreakTheMinimumPeriod)
-{
-    open();
-    loadConfig(300, 0x15);
-    dialog->applyLinkSettings(0x10);
-    dialog->updateMinPollPeriod();
-    EXPECT_GT(dialog->minPollPeriod, 0u);
-    EXPECT_EQ(dialog->minPollPeriod % 50, 0u);
-}
-
 // ---------------------------------------------------------------- display kinds
 
 TEST_F(MonitorWindow, TogglingCodeReformatsWithoutChangingCodes)
 {
     open();
-    dialog->values.rawCodes[0] = 5000;    // Ua
-    dialog->values.rawCodes[11] = 5000;   // Pa
-    dialog->values.rawCodes[15] = -1234;  // Qa
-    dialog->values.frequencyCode = 5000;
-    dialog->refreshDisplay();
-    dialog->exchange().load();
+    loadConfig(400, 0x15);
+    // Ua, Pa = 5000, Qa = -1234, f = 5000.
+    dialog->session().decodeValues(
+        replyData(dialog->session().plan().pollList, {{0, 5000}, {11, 5000}, {15, 0xFB2E}, {kFrequencyIndex, 5000}}));
+    dialog->session().refreshDisplay();
+    dialog->loadForm();
     EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
     EXPECT_EQ(control<QLineEdit>(1043)->text(), "-1234");
 
     control<QPushButton>(1114)->click();
-    EXPECT_EQ(dialog->physicalUnits, 1);
+    EXPECT_TRUE(dialog->session().physicalUnits());
     EXPECT_EQ(control<QPushButton>(1114)->text(), "Физ. ед");
     EXPECT_EQ(control<QGroupBox>(1002)->title(), "Напряжение, В");
     EXPECT_EQ(control<QGroupBox>(1054)->title(), "Реактивная мощность (Q'),вар");
@@ -223,14 +176,14 @@ TEST_F(MonitorWindow, TogglingCodeReformatsWithoutChangingCodes)
     EXPECT_EQ(control<QLineEdit>(1053)->text(), "50.000");
 
     control<QPushButton>(1114)->click();
-    EXPECT_EQ(dialog->physicalUnits, 0);
+    EXPECT_FALSE(dialog->session().physicalUnits());
     EXPECT_EQ(control<QPushButton>(1114)->text(), "Код");
     EXPECT_EQ(control<QGroupBox>(1002)->title(), "Напряжение");
     EXPECT_EQ(control<QGroupBox>(1054)->title(), "Реактивная мощность");
     EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
     EXPECT_EQ(control<QLineEdit>(1043)->text(), "-1234");
-    EXPECT_EQ(dialog->values.rawCodes[0], 5000);
-    EXPECT_EQ(dialog->values.rawCodes[15], -1234);
+    EXPECT_EQ(dialog->session().values().rawCodes[0], 5000);
+    EXPECT_EQ(dialog->session().values().rawCodes[15], -1234);
 }
 
 // ---------------------------------------------------------------- keys, About, small handlers
@@ -241,7 +194,7 @@ TEST_F(MonitorWindow, EnterTakesThePeriodAndKeepsTheWindowOpen)
     auto* period = control<QLineEdit>(1090);
     period->setText("750");
     QTest::keyClick(period, Qt::Key_Return);
-    EXPECT_EQ(dialog->pollPeriod, 750u);
+    EXPECT_EQ(dialog->session().pollPeriod(), 750u);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(prompter.boxes.empty());
 
@@ -249,7 +202,7 @@ TEST_F(MonitorWindow, EnterTakesThePeriodAndKeepsTheWindowOpen)
     QTest::keyClick(period, Qt::Key_Enter);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Please enter a positive integer.");
-    EXPECT_EQ(dialog->pollPeriod, 750u);
+    EXPECT_EQ(dialog->session().pollPeriod(), 750u);
     EXPECT_TRUE(dialog->isVisible());
 }
 
@@ -300,10 +253,10 @@ TEST_F(MonitorWindow, RecordTimeIsEditableOnlyWhileTicked)
     open();
     auto* check = control<QCheckBox>(1118);
     check->click();
-    EXPECT_EQ(dialog->recordTimed, 1);
+    EXPECT_TRUE(dialog->session().recordTimed());
     EXPECT_FALSE(control<QLineEdit>(1092)->isReadOnly());
     check->click();
-    EXPECT_EQ(dialog->recordTimed, 0);
+    EXPECT_FALSE(dialog->session().recordTimed());
     EXPECT_TRUE(control<QLineEdit>(1092)->isReadOnly());
 }
 
@@ -360,9 +313,9 @@ TEST_F(MonitorWindow, PanelsOpenAtTheirOffsetsAndAFreshOneReplacesTheOld)
         ASSERT_NE(panel, nullptr) << c.resource;
         EXPECT_EQ(panel->pos(), dialog->frameGeometry().topLeft() + c.offset) << c.resource;
     }
-    QPointer<ModbusPanel> first = dialog->modbusPanel;
+    QPointer<ModbusPanel> first = dialog->modbusPanel();
     dialog->openModbusPanel();
-    EXPECT_NE(dialog->modbusPanel, first);
+    EXPECT_NE(dialog->modbusPanel(), first);
     EXPECT_TRUE(!first || first->isClosed());
 }
 
@@ -378,7 +331,7 @@ TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
     dialog->activateWindow();
     ASSERT_TRUE(becomesActive(dialog.get()));
     QTest::mouseClick(control<QLabel>(1110), Qt::LeftButton);
-    QPointer<PortPanel> port = dialog->portPanel;
+    QPointer<PortPanel> port = dialog->portPanel();
     ASSERT_TRUE(becomesActive(port.data()));
     EXPECT_EQ(controlId(QApplication::focusWidget()), 1023);
 
@@ -387,11 +340,11 @@ TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
     dialog->activateWindow();
     ASSERT_TRUE(becomesActive(dialog.get()));
     EXPECT_TRUE(!port || port->isClosed());
-    EXPECT_EQ(dialog->portPanel, nullptr);
+    EXPECT_EQ(dialog->portPanel(), nullptr);
 
     // The main window's edit 1091 shares an identifier with the Modbus panel: it stays open.
     QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
-    QPointer<ModbusPanel> modbus = dialog->modbusPanel;
+    QPointer<ModbusPanel> modbus = dialog->modbusPanel();
     ASSERT_TRUE(becomesActive(modbus.data()));
     EXPECT_EQ(QApplication::focusWidget(), findControl(modbus, 1091));
     control<QLineEdit>(1091)->setFocus();
@@ -403,9 +356,9 @@ TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
     const QPoint place = modbus->pos();
     QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
     EXPECT_TRUE(!modbus || modbus->isClosed());
-    ASSERT_NE(dialog->modbusPanel, nullptr);
-    EXPECT_NE(dialog->modbusPanel, modbus);
-    EXPECT_EQ(dialog->modbusPanel->pos(), place);
+    ASSERT_NE(dialog->modbusPanel(), nullptr);
+    EXPECT_NE(dialog->modbusPanel(), modbus);
+    EXPECT_EQ(dialog->modbusPanel()->pos(), place);
 }
 
 // The spin arrows beside the address work like the up-down control of a buddy edit: clicking them
@@ -416,7 +369,7 @@ TEST_F(MonitorWindow, ModbusPanelSpinArrowsKeepThePanelOpen)
     dialog->activateWindow();
     ASSERT_TRUE(becomesActive(dialog.get()));
     QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
-    QPointer<ModbusPanel> modbus = dialog->modbusPanel;
+    QPointer<ModbusPanel> modbus = dialog->modbusPanel();
     ASSERT_TRUE(becomesActive(modbus.data()));
     auto* address = findControlAs<QLineEdit>(modbus, 1091);
     ASSERT_EQ(QApplication::focusWidget(), address);
@@ -426,7 +379,7 @@ TEST_F(MonitorWindow, ModbusPanelSpinArrowsKeepThePanelOpen)
     QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upArrow);
     QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upArrow);
     ASSERT_TRUE(modbus && !modbus->isClosed());
-    EXPECT_EQ(dialog->modbusPanel, modbus);
+    EXPECT_EQ(dialog->modbusPanel(), modbus);
     EXPECT_EQ(QApplication::focusWidget(), address);
     EXPECT_EQ(address->text(), "3");
 }
@@ -437,33 +390,33 @@ TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
     mapComPort(2, com2.slavePath());
     open();
     dialog->openPortPanel();
-    auto* list = findControlAs<QComboBox>(dialog->portPanel, 1023);
+    auto* list = findControlAs<QComboBox>(dialog->portPanel(), 1023);
 
     list->setCurrentIndex(list->findText("COM5"));  // no such device
-    EXPECT_EQ(dialog->portName, "COM2");
-    EXPECT_EQ(dialog->openPortName, "COM2");
-    EXPECT_TRUE(dialog->port.isOpen());
+    EXPECT_EQ(dialog->session().chosenPort(), "COM2");
+    EXPECT_EQ(dialog->session().openPort(), "COM2");
+    EXPECT_TRUE(dialog->session().isPortOpen());
     EXPECT_EQ(list->currentText(), "COM2");
     EXPECT_TRUE(prompter.boxes.empty());
 
     list->setCurrentIndex(list->findText("НЕТ"));
-    EXPECT_EQ(dialog->portName, "НЕТ");
-    EXPECT_EQ(dialog->openPortName, "НЕТ");
-    EXPECT_FALSE(dialog->port.isOpen());
+    EXPECT_EQ(dialog->session().chosenPort(), "НЕТ");
+    EXPECT_EQ(dialog->session().openPort(), "НЕТ");
+    EXPECT_FALSE(dialog->session().isPortOpen());
 
     // Line changes are ignored while no port is chosen.
-    auto* parity = findControlAs<QComboBox>(dialog->portPanel, 1087);
+    auto* parity = findControlAs<QComboBox>(dialog->portPanel(), 1087);
     parity->setCurrentIndex(parity->findText("ЧЕТ"));
-    EXPECT_EQ(dialog->linkTexts.parity, "НЕТ");
+    EXPECT_EQ(dialog->session().linkTexts().parity, "НЕТ");
 
     list->setCurrentIndex(list->findText("COM2"));
-    EXPECT_EQ(dialog->openPortName, "COM2");
-    EXPECT_TRUE(dialog->port.isOpen());
+    EXPECT_EQ(dialog->session().openPort(), "COM2");
+    EXPECT_TRUE(dialog->session().isPortOpen());
     parity->setCurrentIndex(parity->findText("НЕЧЕТ"));
-    EXPECT_EQ(dialog->linkTexts.parity, "НЕЧЕТ");
-    auto* stop = findControlAs<QComboBox>(dialog->portPanel, 1088);
+    EXPECT_EQ(dialog->session().linkTexts().parity, "НЕЧЕТ");
+    auto* stop = findControlAs<QComboBox>(dialog->portPanel(), 1088);
     stop->setCurrentIndex(stop->findText("1"));
-    EXPECT_EQ(dialog->linkTexts.settingsText(), "9600,НЕЧЕТ,7,1");
+    EXPECT_EQ(dialog->session().linkTexts().settingsText(), "9600,НЕЧЕТ,7,1");
 }
 
 TEST_F(MonitorWindow, PortPanelBaudRaisesThePeriodInRtu)
@@ -472,16 +425,16 @@ TEST_F(MonitorWindow, PortPanelBaudRaisesThePeriodInRtu)
     mapComPort(1, com1.slavePath());
     open();
     loadConfig(300, 0x95);  // RTU, two stop bits, 9600
-    EXPECT_EQ(dialog->minPollPeriod, 100u);
-    EXPECT_EQ(dialog->pollPeriod, 500u);
+    EXPECT_EQ(dialog->session().minPollPeriod(), 100u);
+    EXPECT_EQ(dialog->session().pollPeriod(), 500u);
 
     dialog->openPortPanel();
-    auto* baud = findControlAs<QComboBox>(dialog->portPanel, 1089);
+    auto* baud = findControlAs<QComboBox>(dialog->portPanel(), 1089);
     EXPECT_EQ(baud->currentText(), "9600");
     baud->setCurrentIndex(baud->findText("1200"));
-    EXPECT_EQ(dialog->linkTexts.baud, "1200");
-    EXPECT_EQ(dialog->minPollPeriod, 650u);
-    EXPECT_EQ(dialog->pollPeriod, 650u);
+    EXPECT_EQ(dialog->session().linkTexts().baud, "1200");
+    EXPECT_EQ(dialog->session().minPollPeriod(), 650u);
+    EXPECT_EQ(dialog->session().pollPeriod(), 650u);
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "650");
     EXPECT_EQ(control<QLineEdit>(1090)->text(), "650");
 }
@@ -491,11 +444,11 @@ TEST_F(MonitorWindow, PortPanelLeavesABaudOutsideItsListUnselected)
     PtyPeer com1;
     mapComPort(1, com1.slavePath());
     open();
-    dialog->applyLinkSettings(0x19);  // 57600
+    dialog->session().applyLinkSettings(0x19);  // 57600
     dialog->openPortPanel();
-    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel, 1089)->currentIndex(), -1);
-    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel, 1088)->currentText(), "2");
-    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel, 1087)->currentText(), "НЕТ");
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel(), 1089)->currentIndex(), -1);
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel(), 1088)->currentText(), "2");
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel(), 1087)->currentText(), "НЕТ");
 }
 
 TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
@@ -504,17 +457,17 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
     mapComPort(1, com1.slavePath());
     open();
     loadConfig(300, 0x15);
-    EXPECT_EQ(dialog->minPollPeriod, 200u);
+    EXPECT_EQ(dialog->session().minPollPeriod(), 200u);
     dialog->openModbusPanel();
-    ModbusPanel* panel = dialog->modbusPanel;
+    ModbusPanel* panel = dialog->modbusPanel();
     auto* address = findControlAs<QLineEdit>(panel, 1091);
     EXPECT_EQ(address->text(), "1");
     EXPECT_TRUE(findControlAs<QRadioButton>(panel, 1090)->isChecked());
 
     findControlAs<QRadioButton>(panel, 1092)->click();
-    EXPECT_EQ(dialog->rtuMode, 1);
-    EXPECT_EQ(dialog->linkTexts.settingsText(), "9600,НЕТ,8,2");
-    EXPECT_EQ(dialog->minPollPeriod, 100u);
+    EXPECT_TRUE(dialog->session().rtuMode());
+    EXPECT_EQ(dialog->session().linkTexts().settingsText(), "9600,НЕТ,8,2");
+    EXPECT_EQ(dialog->session().minPollPeriod(), 100u);
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "100");
 
     // An address above 255 is refused with the exchange's message; the panel stays open.
@@ -522,16 +475,16 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
     panel->takeAddress(control<QLineEdit>(1005));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Please enter an integer between 0 and 255.");
-    EXPECT_EQ(dialog->slaveAddress, 1);
+    EXPECT_EQ(dialog->session().slaveAddress(), 1);
     EXPECT_FALSE(panel->isClosed());
 
     // 247 is taken when the focus moves to the ASCII button (one of the panel's identifiers).
     address->setText("247");
     panel->takeAddress(findControlAs<QRadioButton>(panel, 1090));
     findControlAs<QRadioButton>(panel, 1090)->click();
-    EXPECT_EQ(dialog->slaveAddress, 247);
-    EXPECT_EQ(dialog->rtuMode, 0);
-    EXPECT_EQ(dialog->linkTexts.dataBits, "7");
+    EXPECT_EQ(dialog->session().slaveAddress(), 247);
+    EXPECT_FALSE(dialog->session().rtuMode());
+    EXPECT_EQ(dialog->session().linkTexts().dataBits, "7");
     EXPECT_FALSE(panel->isClosed());
 
     // The spin arrows step the address in the edit.
@@ -543,47 +496,49 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
 TEST_F(MonitorWindow, NominalPanelRecomputesOnlyTheDependentFactors)
 {
     open();
-    dialog->values.rawCodes[4] = 5000;
+    loadConfig(300, 0x15);
+    dialog->session().decodeValues(replyData(dialog->session().plan().pollList, {{4, 5000}}));
+    ASSERT_EQ(dialog->session().values().rawCodes[4], 5000);
     dialog->openNominalPanel();
-    auto* voltage = findControlAs<QComboBox>(dialog->nominalPanel, 1098);
-    auto* current = findControlAs<QComboBox>(dialog->nominalPanel, 1099);
+    auto* voltage = findControlAs<QComboBox>(dialog->nominalPanel(), 1098);
+    auto* current = findControlAs<QComboBox>(dialog->nominalPanel(), 1099);
     EXPECT_EQ(voltage->currentText(), "100");
     EXPECT_EQ(current->currentText(), "5.0");
 
     voltage->setCurrentIndex(voltage->findText("380"));
-    EXPECT_EQ(dialog->values.rawCodes[4], 0);
-    EXPECT_DOUBLE_EQ(dialog->factors.kLineVoltage, 380 * 0.0002);
-    EXPECT_DOUBLE_EQ(dialog->factors.kCurrent, 0.001);  // still the opening value
+    EXPECT_EQ(dialog->session().values().rawCodes[4], 0);
+    EXPECT_DOUBLE_EQ(dialog->session().factors().kLineVoltage, 0.076);
+    EXPECT_DOUBLE_EQ(dialog->session().factors().kCurrent, 0.001);  // still the opening value
     current->setCurrentIndex(current->findText("2.5"));
-    EXPECT_DOUBLE_EQ(dialog->factors.kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(dialog->factors.kCurrent, 0.0005);
-    EXPECT_DOUBLE_EQ(dialog->factors.kTotalPower, 380 / std::sqrt(3.0) * 2.5 * 0.0002 * 3);
-    EXPECT_DOUBLE_EQ(dialog->factors.kPhaseVoltage, 380 / std::sqrt(3.0) * 0.0002);
+    EXPECT_DOUBLE_EQ(dialog->session().factors().kLineVoltage, 0.076);
+    EXPECT_DOUBLE_EQ(dialog->session().factors().kCurrent, 0.0005);
+    EXPECT_DOUBLE_EQ(dialog->session().factors().kTotalPower, 0.3290896534380867);
+    EXPECT_DOUBLE_EQ(dialog->session().factors().kPhaseVoltage, 0.04387862045841156);
 }
 
 TEST_F(MonitorWindow, ClosingRulesLookAtTheIdentifierAlone)
 {
     open();
     dialog->openPortPanel();
-    PortPanel* port = dialog->portPanel;
+    PortPanel* port = dialog->portPanel();
     port->applyClosingRule(nullptr);  // another program has the focus
     EXPECT_FALSE(port->isClosed());
     port->applyClosingRule(findControl(port, 1089));
     EXPECT_FALSE(port->isClosed());
     port->applyClosingRule(control<QLineEdit>(1090));
     EXPECT_TRUE(port->isClosed());
-    EXPECT_EQ(dialog->portPanel, nullptr);
+    EXPECT_EQ(dialog->portPanel(), nullptr);
 
     // The main window's edits 1090..1092 share the Modbus panel's identifiers.
     dialog->openModbusPanel();
-    ModbusPanel* modbus = dialog->modbusPanel;
+    ModbusPanel* modbus = dialog->modbusPanel();
     modbus->takeAddress(control<QLineEdit>(1091));
     EXPECT_FALSE(modbus->isClosed());
     modbus->takeAddress(control<QLineEdit>(1005));
     EXPECT_TRUE(modbus->isClosed());
 
     dialog->openNominalPanel();
-    NominalPanel* nominal = dialog->nominalPanel;
+    NominalPanel* nominal = dialog->nominalPanel();
     nominal->applyClosingRule(findControl(nominal, 1099));
     EXPECT_FALSE(nominal->isClosed());
     nominal->applyClosingRule(control<QLabel>(1112));
@@ -594,7 +549,7 @@ TEST_F(MonitorWindow, FilePanelStaysOpenWhileItsDialogShows)
 {
     open();
     dialog->openFilePanel();
-    FilePanel* panel = dialog->filePanel;
+    FilePanel* panel = dialog->filePanel();
     bool closedDuringDialog = true;
     prompter.whileShown = [&] {
         panel->applyClosingRule(control<QLineEdit>(1090));
@@ -613,7 +568,7 @@ TEST_F(MonitorWindow, FilePanelStaysOpenWhileItsDialogShows)
     prompter.whileShown = nullptr;
     panel->applyClosingRule(control<QLineEdit>(1090));
     EXPECT_TRUE(panel->isClosed());
-    EXPECT_EQ(dialog->filePanel, nullptr);
+    EXPECT_EQ(dialog->filePanel(), nullptr);
 }
 
 } // namespace

@@ -12,21 +12,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::span<const std::uint8_t> received(data, size);
     Bytes replyData;
-    const ReplyStatus status = parseAsciiReply(received, replyData);
-    if (status == replyOk) {
+    const ReplyJudgement judgement = parseAsciiReply(received, replyData);
+    if (judgement.ok()) {
         if (size < 11 || data[0] != ':' || data[size - 1] != '\n')
             std::abort();
         // Address and function, then at most one byte per digit pair before the LRC.
         if (replyData.size() < 2 || replyData.size() > 2 + (size - 11) / 2 || replyData[1] >= 0x80)
             std::abort();
         decodeGoodReply(replyData);
-    } else if (status >= replyExceptionBase) {
+    } else if (judgement.status == ReplyStatus::Exception) {
         if (replyData.size() != 4 || replyData[1] < 0x80 || replyData[2] != 0 || replyData[3] != 0)
             std::abort();
     } else if (!replyData.empty()) {
         std::abort();
     }
-    if (status != replyOk && replyStatusMessage(status).isEmpty())
+    if (!judgement.ok() && replyStatusMessage(judgement).isEmpty())
         std::abort();
     return 0;
 }

@@ -12,20 +12,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::span<const std::uint8_t> received(data, size);
     Bytes replyData;
-    const ReplyStatus status = parseRtuReply(received, replyData);
-    if (status == replyOk) {
+    const ReplyJudgement judgement = parseRtuReply(received, replyData);
+    if (judgement.ok()) {
         // Address, function and count precede the data; the CRC follows it.
         if (size < 6 || replyData.size() < 2 || replyData.size() > size - 3 || replyData[1] >= 0x80)
             std::abort();
         decodeGoodReply(replyData);
-    } else if (status >= replyExceptionBase) {
+    } else if (judgement.status == ReplyStatus::Exception) {
         if (replyData.size() != 4 || replyData[1] < 0x80 || replyData[2] != 0 || replyData[3] != 0)
             std::abort();
     } else if (replyData.size() != 0 && replyData.size() != 2) {
         // A check failure keeps at most the address and the function code.
         std::abort();
     }
-    if (status != replyOk && replyStatusMessage(status).isEmpty())
+    if (!judgement.ok() && replyStatusMessage(judgement).isEmpty())
         std::abort();
     return 0;
 }

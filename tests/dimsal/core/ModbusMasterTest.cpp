@@ -6,11 +6,27 @@
 #include <string>
 #include <vector>
 
+// Readable failures: gtest finds it beside ReplyJudgement.
+inline void PrintTo(const ReplyJudgement& j, std::ostream* os)
+{
+    *os << "status " << static_cast<int>(j.status) << " exception " << static_cast<int>(j.exceptionCode);
+}
+
 namespace {
 
 Bytes text(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
+}
+
+const ReplyJudgement kOk{};
+ReplyJudgement failed(ReplyStatus status)
+{
+    return ReplyJudgement{status, 0};
+}
+ReplyJudgement exception(std::uint8_t code)
+{
+    return ReplyJudgement{ReplyStatus::Exception, code};
 }
 
 Bytes quantityData(unsigned registers)
@@ -74,7 +90,7 @@ TEST(ModbusMaster, ThirtySevenRegisterRtuFrameCarriesItsCrcLowByteFirst)
     ASSERT_EQ(frame.size(), 8u);
     // The same frame parsed back as if it were a reply proves the trailing CRC is consistent.
     Bytes replyData;
-    EXPECT_EQ(parseRtuReply(frame, replyData), replyOk);
+    EXPECT_EQ(parseRtuReply(frame, replyData), kOk);
 }
 
 TEST(ModbusMaster, AsciiRequestIsSeventeenCharactersForAnyQuantity)
@@ -87,7 +103,7 @@ TEST(ModbusMaster, AsciiRequestIsSeventeenCharactersForAnyQuantity)
 struct ReplyCase {
     const char* name;
     Bytes received;
-    ReplyStatus status;
+    ReplyJudgement judgement;
     Bytes replyData;
 };
 
@@ -116,45 +132,45 @@ TEST_P(AsciiReplies, StatusAndReplyData)
     const ReplyCase& c = GetParam();
     const ExactBuffer buffer(c.received);
     Bytes replyData;
-    EXPECT_EQ(parseAsciiReply(buffer.span(), replyData), c.status);
+    EXPECT_EQ(parseAsciiReply(buffer.span(), replyData), c.judgement);
     EXPECT_EQ(replyData, c.replyData);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ModbusMaster, AsciiReplies,
     testing::Values(
-        ReplyCase{"TwoRegisters", text(":0104041388000A52\r\n"), replyOk, {0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}},
-        ReplyCase{"ExceptionTwo", text(":01840279\r\n"), 102, {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"ExceptionFour", text(":01840477\r\n"), 104, {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"ExceptionFive", text(":01840576\r\n"), 105, {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"ExceptionCodeThatWouldWrapToValid", text(":01849CDF\r\n"), replyUnknownException,
+        ReplyCase{"TwoRegisters", text(":0104041388000A52\r\n"), kOk, {0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}},
+        ReplyCase{"ExceptionTwo", text(":01840279\r\n"), exception(2), {0x01, 0x84, 0x00, 0x00}},
+        ReplyCase{"ExceptionFour", text(":01840477\r\n"), exception(4), {0x01, 0x84, 0x00, 0x00}},
+        ReplyCase{"ExceptionFive", text(":01840576\r\n"), exception(5), {0x01, 0x84, 0x00, 0x00}},
+        ReplyCase{"ExceptionCodeThatWouldWrapToValid", text(":01849CDF\r\n"), exception(0x9C),
                   {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"ExceptionCodeAtTheTopOfTheRange", text(":01849BE0\r\n"), 255, {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"NothingReceived", {}, replyEmpty, {}},
-        ReplyCase{"StrayByteBeforeStart", text("?:0104041388000A52\r\n"), replyNoStartByte, {}},
-        ReplyCase{"FirstHalfOfASplitReply", text(":0104041388"), replyNoStopByte, {}},
-        ReplyCase{"TwoFramesInOneRead", repeated(text(":0104041388000A52\r\n"), 2), replyBadChecksum, {}},
-        ReplyCase{"LowerCaseDataDigits", text(":0104041388000a52\r\n"), replyBadChecksum, {}},
-        ReplyCase{"LowerCaseChecksumDigits", text(":010400fb\r\n"), replyBadChecksum, {}},
-        ReplyCase{"WrongChecksum", text(":0104041388000A53\r\n"), replyBadChecksum, {}},
+        ReplyCase{"ExceptionCodeAtTheTopOfTheRange", text(":01849BE0\r\n"), exception(0x9B), {0x01, 0x84, 0x00, 0x00}},
+        ReplyCase{"NothingReceived", {}, failed(ReplyStatus::Empty), {}},
+        ReplyCase{"StrayByteBeforeStart", text("?:0104041388000A52\r\n"), failed(ReplyStatus::NoStartByte), {}},
+        ReplyCase{"FirstHalfOfASplitReply", text(":0104041388"), failed(ReplyStatus::NoStopByte), {}},
+        ReplyCase{"TwoFramesInOneRead", repeated(text(":0104041388000A52\r\n"), 2), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"LowerCaseDataDigits", text(":0104041388000a52\r\n"), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"LowerCaseChecksumDigits", text(":010400fb\r\n"), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"WrongChecksum", text(":0104041388000A53\r\n"), failed(ReplyStatus::BadChecksum), {}},
         // The checksum is always taken four characters from the end.
-        ReplyCase{"MissingCarriageReturn", text(":0104041388000A52\n"), replyBadChecksum, {}},
-        ReplyCase{"BlankInsteadOfCarriageReturn", text(":0104041388000A52 \n"), replyOk,
+        ReplyCase{"MissingCarriageReturn", text(":0104041388000A52\n"), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"BlankInsteadOfCarriageReturn", text(":0104041388000A52 \n"), kOk,
                   {0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}},
-        ReplyCase{"ZeroRegisters", text(":010400FB\r\n"), replyOk, {0x01, 0x04}},
+        ReplyCase{"ZeroRegisters", text(":010400FB\r\n"), kOk, {0x01, 0x04}},
         ReplyCase{"OtherSlaveAndCountAccepted", text(":11040213884E\r\n"),
-                  replyOk, {0x11, 0x04, 0x13, 0x88}},
-        ReplyCase{"OtherFunctionReadLikeFunctionFour", text(":01030213885F\r\n"), replyOk, {0x01, 0x03, 0x13, 0x88}},
-        ReplyCase{"CountClaimingMoreThanArrived", text(":01040413885C\r\n"), replyOk, {0x01, 0x04, 0x13, 0x88}},
-        ReplyCase{"TooShortToCarryACount", text(":0104FB\r\n"), replyEmpty, {}},
+                  kOk, {0x11, 0x04, 0x13, 0x88}},
+        ReplyCase{"OtherFunctionReadLikeFunctionFour", text(":01030213885F\r\n"), kOk, {0x01, 0x03, 0x13, 0x88}},
+        ReplyCase{"CountClaimingMoreThanArrived", text(":01040413885C\r\n"), kOk, {0x01, 0x04, 0x13, 0x88}},
+        ReplyCase{"TooShortToCarryACount", text(":0104FB\r\n"), failed(ReplyStatus::Empty), {}},
         // The LRC is judged before the length: a short frame with a wrong one is a checksum error.
-        ReplyCase{"TooShortWithAWrongChecksum", text(":0104FC\r\n"), replyBadChecksum, {}},
-        ReplyCase{"ShortestWithAMatchingChecksum", text(":00\r\n"), replyEmpty, {}},
-        ReplyCase{"ChecksumDigitsOverlapTheStart", text(":00\n"), replyBadChecksum, {}},
-        ReplyCase{"StartAndStopOnly", text(":\n"), replyEmpty, {}},
-        ReplyCase{"OneCharacterBetweenStartAndStop", text(":0\n"), replyEmpty, {}},
-        ReplyCase{"LoneLineFeed", text("\n"), replyNoStartByte, {}},
-        ReplyCase{"LoneStart", text(":"), replyNoStopByte, {}}),
+        ReplyCase{"TooShortWithAWrongChecksum", text(":0104FC\r\n"), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"ShortestWithAMatchingChecksum", text(":00\r\n"), failed(ReplyStatus::Empty), {}},
+        ReplyCase{"ChecksumDigitsOverlapTheStart", text(":00\n"), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"StartAndStopOnly", text(":\n"), failed(ReplyStatus::Empty), {}},
+        ReplyCase{"OneCharacterBetweenStartAndStop", text(":0\n"), failed(ReplyStatus::Empty), {}},
+        ReplyCase{"LoneLineFeed", text("\n"), failed(ReplyStatus::NoStartByte), {}},
+        ReplyCase{"LoneStart", text(":"), failed(ReplyStatus::NoStopByte), {}}),
     caseName);
 
 class RtuReplies : public testing::TestWithParam<ReplyCase> {};
@@ -164,7 +180,7 @@ TEST_P(RtuReplies, StatusAndReplyData)
     const ReplyCase& c = GetParam();
     const ExactBuffer buffer(c.received);
     Bytes replyData;
-    EXPECT_EQ(parseRtuReply(buffer.span(), replyData), c.status);
+    EXPECT_EQ(parseRtuReply(buffer.span(), replyData), c.judgement);
     EXPECT_EQ(replyData, c.replyData);
 }
 
@@ -189,29 +205,29 @@ Bytes longReplyData(unsigned count)
 INSTANTIATE_TEST_SUITE_P(
     ModbusMaster, RtuReplies,
     testing::Values(
-        ReplyCase{"TwoRegisters", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D}, replyOk,
+        ReplyCase{"TwoRegisters", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D}, kOk,
                   {0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}},
-        ReplyCase{"ExceptionTwo", {0x01, 0x84, 0x02, 0xC2, 0xC1}, 102, {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"ExceptionCodeThatWouldWrap", {0x01, 0x84, 0xC8, 0x42, 0x96}, replyUnknownException,
+        ReplyCase{"ExceptionTwo", {0x01, 0x84, 0x02, 0xC2, 0xC1}, exception(2), {0x01, 0x84, 0x00, 0x00}},
+        ReplyCase{"ExceptionCodeThatWouldWrap", {0x01, 0x84, 0xC8, 0x42, 0x96}, exception(0xC8),
                   {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"NothingReceived", {}, replyEmpty, {}},
+        ReplyCase{"NothingReceived", {}, failed(ReplyStatus::Empty), {}},
         // The first bytes of a reply split over two ticks fail the CRC, whatever their number.
-        ReplyCase{"OneByte", {0x01}, replyBadChecksum, {}},
-        ReplyCase{"TwoBytes", {0x01, 0x04}, replyBadChecksum, {}},
-        ReplyCase{"ThreeBytes", {0x01, 0x04, 0x04}, replyBadChecksum, {}},
+        ReplyCase{"OneByte", {0x01}, failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"TwoBytes", {0x01, 0x04}, failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"ThreeBytes", {0x01, 0x04, 0x04}, failed(ReplyStatus::BadChecksum), {}},
         // An empty body has the CRC 0xFFFF: two bytes FF FF pass it but carry no data.
-        ReplyCase{"TwoBytesMatchingAnEmptyCrc", {0xFF, 0xFF}, replyEmpty, {0xFF, 0xFF}},
-        ReplyCase{"ThreeBytesMatchingTheirCrc", {0x01, 0x7E, 0x80}, replyEmpty, {0x01, 0x7E}},
-        ReplyCase{"AddressAndFunctionOnly", {0x01, 0x04, 0x01, 0xE3}, replyEmpty, {0x01, 0x04}},
-        ReplyCase{"FiveBytesNotAnException", {0x01, 0x04, 0x00, 0x22, 0xC0}, replyEmpty, {0x01, 0x04}},
-        ReplyCase{"WrongCrc", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2E}, replyBadChecksum, {}},
-        ReplyCase{"FirstPartOfASplitReply", {0x01, 0x04, 0x04, 0x13, 0x88}, replyBadChecksum, {}},
+        ReplyCase{"TwoBytesMatchingAnEmptyCrc", {0xFF, 0xFF}, failed(ReplyStatus::Empty), {0xFF, 0xFF}},
+        ReplyCase{"ThreeBytesMatchingTheirCrc", {0x01, 0x7E, 0x80}, failed(ReplyStatus::Empty), {0x01, 0x7E}},
+        ReplyCase{"AddressAndFunctionOnly", {0x01, 0x04, 0x01, 0xE3}, failed(ReplyStatus::Empty), {0x01, 0x04}},
+        ReplyCase{"FiveBytesNotAnException", {0x01, 0x04, 0x00, 0x22, 0xC0}, failed(ReplyStatus::Empty), {0x01, 0x04}},
+        ReplyCase{"WrongCrc", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2E}, failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"FirstPartOfASplitReply", {0x01, 0x04, 0x04, 0x13, 0x88}, failed(ReplyStatus::BadChecksum), {}},
         ReplyCase{"TwoFramesInOneRead",
-                  repeated({0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D}, 2), replyBadChecksum, {}},
-        ReplyCase{"CountClaimingMoreThanArrived", {0x01, 0x04, 0x06, 0x13, 0x88, 0xF5, 0xA7}, replyOk,
+                  repeated({0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D}, 2), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{"CountClaimingMoreThanArrived", {0x01, 0x04, 0x06, 0x13, 0x88, 0xF5, 0xA7}, kOk,
                   {0x01, 0x04, 0x13, 0x88}},
-        ReplyCase{"ByteCountOf128TakenWhole", longReply(128), replyOk, longReplyData(128)},
-        ReplyCase{"ByteCountOf255TakenWhole", longReply(255), replyOk, longReplyData(255)}),
+        ReplyCase{"ByteCountOf128TakenWhole", longReply(128), kOk, longReplyData(128)},
+        ReplyCase{"ByteCountOf255TakenWhole", longReply(255), kOk, longReplyData(255)}),
     caseName);
 
 // Every prefix of every well-formed frame is what a tick sees of a late reply: it must be judged
@@ -224,7 +240,7 @@ TEST(ModbusMaster, EveryTruncationIsJudgedWithinItsBytes)
         for (std::size_t n = 0; n < frame.size(); ++n) {
             const ExactBuffer buffer(Bytes(frame.begin(), frame.begin() + static_cast<long>(n)));
             Bytes replyData;
-            EXPECT_NE(parseAsciiReply(buffer.span(), replyData), replyOk) << n;
+            EXPECT_NE(parseAsciiReply(buffer.span(), replyData), kOk) << n;
             EXPECT_LE(replyData.size(), 2u);
         }
     }
@@ -234,10 +250,10 @@ TEST(ModbusMaster, EveryTruncationIsJudgedWithinItsBytes)
         for (std::size_t n = 0; n < frame.size(); ++n) {
             const ExactBuffer buffer(Bytes(frame.begin(), frame.begin() + static_cast<long>(n)));
             Bytes replyData;
-            const ReplyStatus status = parseRtuReply(buffer.span(), replyData);
+            const ReplyJudgement judgement = parseRtuReply(buffer.span(), replyData);
             // A prefix may happen to end in bytes that pass as its CRC; it still cannot yield
             // more data than it holds.
-            if (status == replyOk)
+            if (judgement.ok())
                 EXPECT_LE(replyData.size() + 3, n) << n;
             else
                 EXPECT_LE(replyData.size(), 4u) << n;
@@ -246,30 +262,35 @@ TEST(ModbusMaster, EveryTruncationIsJudgedWithinItsBytes)
 }
 
 struct MessageCase {
-    ReplyStatus status;
+    ReplyJudgement judgement;
     const char* message;
 };
 
 TEST(ModbusMaster, StatusMessages)
 {
     const MessageCase cases[] = {
-        {0, ""},
-        {1, "Ошибка при приеме стартового байта"},
-        {2, "Ошибка при приеме стопового байта"},
-        {3, "Ошибка контрольной суммы"},
-        {4, "Буфер обмена пуст"},
-        {10, "Для правильной работы программы необходим файл конфигурации"},
-        {101, "Принятый код функции не может быть обработан на подчиненном"},
-        {102, "Адрес данных указанный в запросе не доступен данному подчиненному"},
-        {103, "Величина содержащаяся в поле данных запроса является не допустимой величиной для подчиненного"},
-        {104, "Подчиненный не отвечает"},
-        {105, "Ошибка"},
-        {100, "Ошибка"},
-        {5, "Ошибка"},
-        {255, "Ошибка"},
+        {kOk, ""},
+        {failed(ReplyStatus::NoStartByte), "Ошибка при приеме стартового байта"},
+        {failed(ReplyStatus::NoStopByte), "Ошибка при приеме стопового байта"},
+        {failed(ReplyStatus::BadChecksum), "Ошибка контрольной суммы"},
+        {failed(ReplyStatus::Empty), "Буфер обмена пуст"},
+        {failed(ReplyStatus::NoConfig), "Для правильной работы программы необходим файл конфигурации"},
+        {exception(1), "Принятый код функции не может быть обработан на подчиненном"},
+        {exception(2), "Адрес данных указанный в запросе не доступен данному подчиненному"},
+        {exception(3), "Величина содержащаяся в поле данных запроса является не допустимой величиной для подчиненного"},
+        {exception(4), "Подчиненный не отвечает"},
+        {exception(5), "Ошибка"},
+        {exception(0), "Ошибка"},
+        // A status value no parser gives.
+        {failed(static_cast<ReplyStatus>(99)), "Ошибка"},
+        // Codes that the old 100 + e encoding could not hold.
+        {exception(155), "Ошибка"},
+        {exception(156), "Ошибка"},
+        {exception(255), "Ошибка"},
     };
     for (const MessageCase& c : cases)
-        EXPECT_EQ(replyStatusMessage(c.status).toStdString(), c.message) << int(c.status);
+        EXPECT_EQ(replyStatusMessage(c.judgement).toStdString(), c.message)
+            << int(c.judgement.status) << '/' << int(c.judgement.exceptionCode);
 }
 
 } // namespace

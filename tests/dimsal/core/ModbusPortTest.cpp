@@ -48,13 +48,13 @@ TEST_F(ModbusPort, ReplyIsTakenFromWhatArrived)
 {
     EXPECT_TRUE(readReceived(port).empty());
     Bytes replyData;
-    EXPECT_EQ(parseRtuReply(readReceived(port), replyData), replyEmpty);
+    EXPECT_EQ(parseRtuReply(readReceived(port), replyData).status, ReplyStatus::Empty);
 
     const Bytes reply{0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D};
     peer.send(reply);
     const Bytes received = readWhenArrived(reply.size());
     EXPECT_EQ(received, reply);
-    EXPECT_EQ(parseRtuReply(received, replyData), replyOk);
+    EXPECT_TRUE(parseRtuReply(received, replyData).ok());
     EXPECT_EQ(replyData, (Bytes{0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}));
 }
 

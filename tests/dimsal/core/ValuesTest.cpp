@@ -287,13 +287,12 @@ TEST(Values, SequenceCurrents)
     values.rawCodes[5] = 4;
     values.rawCodes[6] = 5;
     values.computeDerived(1.0);
-    const double x = std::sqrt(3.0) * (16 - 25) / 18;
-    const double y = std::sqrt(3.0) * 24 / 18;
-    EXPECT_NEAR(values.positiveSequenceCurrent, std::hypot(1.5 + y, x), 1e-12);
-    EXPECT_NEAR(values.negativeSequenceCurrent, std::hypot(1.5 - y, x), 1e-12);
+    // Worked by hand: x = √3 (16 - 25) / 18, y = √3 · 24 / 18, I1 = |(1.5 + y, x)|, I2 = |(1.5 - y, x)|.
+    EXPECT_NEAR(values.positiveSequenceCurrent, 3.9066016643124546, 1e-12);
+    EXPECT_NEAR(values.negativeSequenceCurrent, 1.1853818385051391, 1e-12);
     // Physical display keeps the rounded values.
     values.formatTexts(true, ConversionFactors{});
-    EXPECT_EQ(values.positiveSequenceCurrent, static_cast<double>(roundToInteger(std::hypot(1.5 + y, x) * 1000)) * 0.001);
+    EXPECT_DOUBLE_EQ(values.positiveSequenceCurrent, 3.907);
 
     // No current in phase A: both are 0 (no division by zero).
     values.rawCodes[4] = 0;
@@ -339,12 +338,12 @@ TEST(Values, ConversionFactors)
     EXPECT_DOUBLE_EQ(f.kCurrent, 0.0005);
     EXPECT_EQ(f.kPhaseVoltage, 0.011547);
     EXPECT_EQ(f.kLineVoltage, 0.02);
-    EXPECT_DOUBLE_EQ(f.kPhasePower, 100 / std::sqrt(3.0) * 2.5 * 0.0002);
+    EXPECT_DOUBLE_EQ(f.kPhasePower, 0.02886751345948129);
 
     f.setNominalVoltage(380);
     EXPECT_DOUBLE_EQ(f.kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(f.kPhaseVoltage, 380 / std::sqrt(3.0) * 0.0002);
-    EXPECT_DOUBLE_EQ(f.kTotalPower, 380 / std::sqrt(3.0) * 2.5 * 0.0002 * 3);
+    EXPECT_DOUBLE_EQ(f.kPhaseVoltage, 0.04387862045841156);
+    EXPECT_DOUBLE_EQ(f.kTotalPower, 0.3290896534380867);
     EXPECT_DOUBLE_EQ(f.kCurrent, 0.0005);
 
     const int phaseVoltage[] = {0, 1, 2, 3}, current[] = {4, 5, 6, 7}, line[] = {8, 9, 10},
@@ -354,24 +353,6 @@ TEST(Values, ConversionFactors)
     for (int j : line) EXPECT_EQ(f.factorFor(j), f.kLineVoltage) << j;
     for (int j : total) EXPECT_EQ(f.factorFor(j), f.kTotalPower) << j;
     for (int j : phasePower) EXPECT_EQ(f.factorFor(j), f.kPhasePower) << j;
-}
-
-TEST(Values, Captions)
-{
-    EXPECT_EQ(s(unitsToggleCaption(false)), "Код");
-    EXPECT_EQ(s(unitsToggleCaption(true)), "Физ. ед");
-    bool found = false;
-    for (const GroupCaption& g : kGroupCaptions) {
-        if (g.controlId == 1054) {
-            found = true;
-            EXPECT_STREQ(g.codeCaption, "Реактивная мощность");
-            EXPECT_STREQ(g.physicalCaption, "Реактивная мощность (Q'),вар");
-        }
-    }
-    EXPECT_TRUE(found);
-    EXPECT_EQ(kParameterControls[22].valueBox, 1062);
-    EXPECT_EQ(kParameterControls[22].label, 1036);
-    EXPECT_EQ(kParameterControls[kFrequencyIndex].valueBox, 1053);
 }
 
 } // namespace

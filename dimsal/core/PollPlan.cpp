@@ -1,0 +1,31 @@
+#include "PollPlan.h"
+
+#include "ConfigFile.h"
+#include "PollTiming.h"
+#include "TextRules.h"
+
+ParamPresent PollPlan::paramPresent() const
+{
+    return computeParamPresent(pollList, networkMode);
+}
+
+std::uint32_t PollPlan::minPollPeriod(const QString& baudText, bool rtuMode) const
+{
+    return computeMinPollPeriod(rowCount(), baudText, rtuMode);
+}
+
+PollPlan makePollPlan(const ConfigFileContents& contents)
+{
+    PollPlan plan;
+    for (const ConfigFileRow& row : contents.rows) {
+        if (row.hiddenFlag != 0)
+            continue;
+        if (plan.startRegister == 0xFFFF)
+            plan.startRegister = static_cast<std::uint16_t>(parseHexText(row.address) & 0xFFFF);
+        plan.pollList << row.name << row.size;
+    }
+    plan.slaveAddress = contents.settings.address;
+    plan.linkSettings = contents.settings.linkSettings;
+    plan.networkMode = contents.settings.networkMode;
+    return plan;
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "Bytes.h"
+#include "LineSettings.h"
+#include "MeasurementLog.h"
+#include "ModbusMaster.h"
+#include "PollPlan.h"
+#include "PortSelector.h"
+#include "SerialPort.h"
+#include "Values.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class Clock;
+
+// The monitor at work, without its window: the port and the line, the poll plan of the loaded
+// configuration, the poll and duration timers, the values of the last good reply, the counters,
+// the timed recording and the measurement log. The window shows what it holds and answers its
+// signals (message boxes, controls); tests drive it directly and fire its handlers themselves.
+class PollSession : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString kNoPort = QStringLiteral("НЕТ");
+
+    // The four line settings as a person picks them; joined with commas they are the settings
+    // text parseSettingsText reads.
+    struct LinkTexts {
+        QString baud = QStringLiteral("9600");
+        QString parity = QStringLiteral("НЕТ");
+        QString dataBits = QStringLiteral("7");
+        QString stopBits = QStringLiteral("2");
+
+        QString settingsText() const { return baud + ',' + parity + ',' + dataBits + ',' + stopBits; }
+    };
+    enum class LineSetting { Parity, StopBits, Baud };
+
+    // What the window's form shows and what a person types into it, as one value: the window's
+    // data exchange runs on a copy (form()), and its save hands the copy back (takeForm()).
+    struct Form {
+        std::array<QString, kValueBoxCount> valueTexts;
+        std::array<QString, 5> spareTexts;
+        std::array<QString, 3> powerFactorTexts;
+        QString positiveSequenceText;
+        QString negativeSequenceText;
+        unsigned replyCount = 0;
+        unsigned requestCount = 0;
+        bool saveLog = false;
+        bool physicalUnits = false;
+        unsigned pollPeriod = 500;
+        unsigned minPollPeriod = 0;
+        QString recordTime;
+        bool recordTimed = false;
+        QString remainingTime;
+    };
+
+    enum class StartRefusal { NoConfig, PeriodTooShort, BadRecordTime };
+
+    enum class ConfigLoad { Loaded, CannotOpen, Incomplete };
+    struct ConfigLoadResult {
+        ConfigLoad outcome = ConfigLoad::Loaded;
+        QString incompleteField;  // Incomplete: the field reading stopped at
+    };
+
+    explicit PollSession(Clock& clock, QObject* parent = nullptr);
+    ~PollSession() override;
+
+    // ---- start-up: the state the monitor opens with, the first port of COM1..COM8 that opens,
+    // ASCII 9600 7N2 to address 1, the log folder made.
+    void begin();
+
+    // ---- port and line
+    QString chosenPort() const;
+    QString openPort() const;
+    bool isPortOpen() const { return port_.isOpen(); }
+    // The device behind a port name and why its last open failed.
+    QString portToolTip(const QString& portName) const;
+    // A person picked a port (see PortSelector::switchTo).
+    void switchPort(const QString& portName);
+    // Ignored while no port is chosen; the baud rate also moves the minimum period.
+    void changeLineSetting(LineSetting which, const QString& text);
+    // The link settings byte of a transducer: baud, parity, stop bits, framing (and data bits).
+    void applyLinkSettings(std::uint8_t settings);
+    // ASCII (7 data bits) or RTU (8): the line and the minimum period follow.
+    void setRtuMode(bool rtu);
+    void setSlaveAddress(std::uint8_t address) { slaveAddress_ = address; }
+    const LinkTexts& linkTexts() const { return linkTexts_; }
+    bool rtuMode() const { return rtuMode_; }
+    std::uint8_t slaveAddress() const { return slaveAddress_; }
+
+    // ---- configuration
+    // Reads a configuration file: `fileName` is the name shown, `path` where it is. Only a
+    // complete file changes the plan, the address and the line.
+    ConfigLoadResult loadConfigFile(const QString& fileName, const QString& path);
+    // After every attempt to load a file, a cancelled one too: the parameters present and the
+    // minimum period follow the plan in effect.
+    void settlePlan();
+    const QString& configName() const { return configName_; }
+    const PollPlan& plan() const { return plan_; }
+    const ParamPresent& paramPresent() const { return paramPresent_; }
+
+    // ---- values
+    void setNominalVoltage(double volts);
+    void setNominalCurrent(double amperes);
+    const ConversionFactors& factors() const { return factors_; }
+    const MonitorValues& values() const { return values_; }
+    // The three steps a good reply goes through (public for the benchmarks).
+    void decodeValues(const Bytes& replyData);
+    void computeDerived();
+    void refreshDisplay();
+
+    // ---- poll cycle; the handlers are public so that tests and the harness can fire them
+    void startPolling();
+    void stopPolling();
+    void onPollTick();
+    void onDurationTick();
+    void sendPollRequest();
+    void updateMinPollPeriod();
+    bool isRunning() const { return running_; }
+    unsigned replyCount() const { return replyCount_; }
+    unsigned requestCount() const { return requestCount_; }
+    unsigned pollPeriod() const { return pollPeriod_; }
+    unsigned minPollPeriod() const { return minPollPeriod_; }
+    bool recordTimed() const { return recordTimed_; }
+    bool physicalUnits() const { return physicalUnits_; }
+    bool saveLog() const { return saveLog_; }
+    const QString& remainingTime() const { return remainingTime_; }
+    const QTimer& pollTimer() const { return pollTimer_; }
+    // The poll harness puts a timing wrapper between the timer and onPollTick.
+    QTimer& pollTimer() { return pollTimer_; }
+    const QTimer& durationTimer() const { return durationTimer_; }
+
+    // ---- measurement log in $HOME/PlorinTXT
+    static QString logFolder();
+    void openLog();
+    void writeLogRow();
+    void closeLog();
+    bool isLogOpen() const { return log_.isOpen(); }
+
+    // ---- the window's copy
+    Form form() const;
+    void takeForm(const Form& form);
+
+signals:
+    // A tick has a reply to judge and is about to use what a person typed: the window takes its
+    // typed fields now (its save).
+    void tickStarting();
+    // The values of a good reply are ready to be shown (the window's load).
+    void valuesUpdated();
+    // The counters changed at a start or a tick (the window's load).
+    void countersChanged();
+    // Emitted at every start and every stop (a stop while stopped too): the window's controls
+    // follow `running`.
+    void pollingChanged(bool running);
+    void startRefused(PollSession::StartRefusal why);
+    // A reply failed; polling has already stopped.
+    void replyFailed(const ReplyJudgement& judgement);
+    // The log of this run could not be created at `path`; polling goes on without it.
+    void logFailed(const QString& path);
+    // A timed recording goes on: the time left.
+    void remainingTimeChanged(const QString& remaining);
+    // A timed recording reached its end; polling has stopped (the window's load).
+    void recordingEnded();
+    // The minimum period (and perhaps the period) changed with the plan, the baud rate or the mode.
+    void minPollPeriodChanged();
+
+private:
+    void armPollTimer();
+    void setLinkTexts(const LinkTexts& texts);
+    // The line as the link texts describe it.
+    void configurePort();
+
+    Clock& clock_;
+    SerialPort port_;
+    PortSelector ports_;
+    LinkTexts linkTexts_;
+    // linkTexts_ parsed when they change; none for a text no line can take.
+    std::optional<LineSettings> lineSettings_;
+    bool rtuMode_ = false;
+    std::uint8_t slaveAddress_ = 1;
+
+    QString configName_;
+    PollPlan plan_;
+    ParamPresent paramPresent_ = allParamsPresent();
+
+    MonitorValues values_;
+    ConversionFactors factors_;
+    bool physicalUnits_ = false;
+
+    bool running_ = false;
+    bool inPollTick_ = false;  // onPollTick is waiting for its own message box
+    bool firstReplyPending_ = true;
+    unsigned pollPeriod_ = 500;
+    unsigned minPollPeriod_ = 0;
+    unsigned replyCount_ = 0;
+    unsigned requestCount_ = 0;
+    bool recordTimed_ = false;
+    QString recordTime_ = QStringLiteral("00 : 00 : 15");
+    QString remainingTime_ = QStringLiteral("00 : 00 : 00");
+    QDateTime recordStart_;
+    QDateTime recordEnd_;  // absolute: start (whole seconds) + the duration
+
+    bool saveLog_ = false;
+    MeasurementLog log_;
+
+    QTimer pollTimer_;
+    QTimer durationTimer_;
+};
