@@ -482,8 +482,8 @@ void ConfigDialog::openConfigFile()
         configFileName_ = chosen->fileName;
         QFile file(chosen->path);
         if (!file.open(QIODevice::ReadOnly)) {
-            // Deliberate: the open failure is told with the words of the save failure, and the
-            // name shown stays the one chosen.
+            // Deliberate: the open failure is told with the words of the save failure (two blanks
+            // before the path, as there), and the name shown stays the one chosen.
             showError(QStringLiteral("%1 %2").arg(QStringLiteral("Не могу создать файл "), chosen->path));
         } else {
             // A configuration file is a few kilobytes; anything past this cannot be one.
