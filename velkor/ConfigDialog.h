@@ -66,7 +66,6 @@ public:
     ConfigSession& session() { return session_; }
     QTreeWidget* registerList() const;
     DataExchange& dataExchange() { return exchange_; }
-    const QIcon& applicationIcon() const { return icon_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -121,7 +121,7 @@ TEST_F(ConfigDialogTest, InitialStateOfAFreshWindow)
     EXPECT_EQ(control<QComboBox>(1019)->currentIndex(), -1);
     EXPECT_EQ(control<QComboBox>(1021)->currentIndex(), -1);
     EXPECT_FALSE(control<QLineEdit>(1028)->isEnabled());
-    EXPECT_FALSE(d.applicationIcon().isNull());
+    EXPECT_FALSE(d.windowIcon().isNull());
     const QTreeWidget* list = d.registerList();
     ASSERT_EQ(list->columnCount(), 4);
     const QStringList headings{"Имя регистра", "Адрес", "Байт", "K1(K2)"};
