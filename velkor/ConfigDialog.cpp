@@ -57,18 +57,18 @@ long typedNumber(const QString& text)
     return parseDecimalText(text.trimmed());
 }
 
-} // namespace
+}  // namespace
 
 ConfigDialog::ConfigDialog(Prompter& prompter, QWidget* parent)
-    : QDialog(parent),
-      ui_(std::make_unique<Ui::ConfigDialog>()),
-      prompter_(prompter),
-      exchange_(prompter, this, QStringLiteral("Velkor")),
-      systemMenu_(this, kAboutItem, [this](int id) { onSystemCommand(id); })
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::ConfigDialog>())
+    , prompter_(prompter)
+    , exchange_(prompter, this, QStringLiteral("Velkor"))
+    , systemMenu_(this, kAboutItem, [this](int id) { onSystemCommand(id); })
 {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
 
     ui_->baudCombo->addItems({"1200", "2400", "4800", "9600", "14400", "19200"});
     ui_->parityCombo->addItems({"НЕТ", "ЧЕТ", "НЕЧЕТ"});
@@ -250,8 +250,8 @@ void ConfigDialog::startRead()
 
 bool ConfigDialog::lineSettingsChosen() const
 {
-    return ui_->baudCombo->currentIndex() >= 0 && ui_->parityCombo->currentIndex() >= 0 &&
-           ui_->stopBitsCombo->currentIndex() >= 0;
+    return ui_->baudCombo->currentIndex() >= 0 && ui_->parityCombo->currentIndex() >= 0
+        && ui_->stopBitsCombo->currentIndex() >= 0;
 }
 
 void ConfigDialog::startWrite()
@@ -295,8 +295,8 @@ bool ConfigDialog::applyConfigBlock()
 
 void ConfigDialog::copyListIntoRows()
 {
-    const int count =
-        std::min<int>(ui_->registerList->topLevelItemCount(), static_cast<int>(session_.registerMap().registerRows.size()));
+    const int count = std::min<int>(ui_->registerList->topLevelItemCount(),
+                                    static_cast<int>(session_.registerMap().registerRows.size()));
     for (int k = 0; k < count; ++k) {
         const QTreeWidgetItem* item = ui_->registerList->topLevelItem(k);
         session_.setRow(k, RegisterEntry{item->text(0), item->text(1), item->text(2), item->text(3)});
@@ -362,8 +362,8 @@ void ConfigDialog::relayoutAddresses()
 void ConfigDialog::onAddressChanged()
 {
     if (typedNumber(ui_->addressEdit->text()) > 247) {
-        prompter_.message(this, QStringLiteral("Адрес устройства не должен превышать 247"), kCaption,
-                          PromptButtons::Ok, PromptIcon::None);
+        prompter_.message(this, QStringLiteral("Адрес устройства не должен превышать 247"), kCaption, PromptButtons::Ok,
+                          PromptIcon::None);
         deviceAddress_ = 247;
         exchange_.load();
     }

@@ -25,7 +25,7 @@ QString editedAddress(long long value)
     return QString::asprintf("0x%.4X ", static_cast<unsigned>(static_cast<std::uint32_t>(value)));
 }
 
-} // namespace
+}  // namespace
 
 long long RegisterDialog::hexValue(const QString& text)
 {
@@ -38,7 +38,8 @@ long long RegisterDialog::hexValue(const QString& text)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    if (i + 1 < n && text[i] == QLatin1Char('0') && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
+    if (i + 1 < n && text[i] == QLatin1Char('0')
+        && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
         i += 2;
     long long value = 0;
     for (; i < n; ++i) {
@@ -61,10 +62,10 @@ long long RegisterDialog::hexValue(const QString& text)
 }
 
 RegisterDialog::RegisterDialog(ConfigDialog& owner)
-    : QDialog(&owner),
-      ui_(std::make_unique<Ui::RegisterDialog>()),
-      owner_(owner),
-      exchange_(owner.prompter(), this, QStringLiteral("Velkor"))
+    : QDialog(&owner)
+    , ui_(std::make_unique<Ui::RegisterDialog>())
+    , owner_(owner)
+    , exchange_(owner.prompter(), this, QStringLiteral("Velkor"))
 {
     ui_->setupUi(this);
     exchange_.bindText(ui_->addressEdit, &addressText_);

@@ -50,7 +50,8 @@ Bytes rawOf(const std::string& frame)
 {
     Bytes raw;
     for (std::size_t j = 1; j + 4 < frame.size(); j += 2)
-        raw.push_back(FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
+        raw.push_back(
+            FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
     return raw;
 }
 
@@ -79,8 +80,7 @@ protected:
     // are processed meanwhile, so the session's timers do not run: the test fires them.
     static void letReplyArrive(int ms = 400) { QThread::msleep(static_cast<unsigned long>(ms)); }
     void deadline() { dialog->session().onReplyDeadline(); }
-    template <typename T>
-    T* control(int id)
+    template <typename T> T* control(int id)
     {
         auto* c = findControlAs<T>(dialog.get(), id);
         EXPECT_NE(c, nullptr) << id;
@@ -332,4 +332,4 @@ TEST_F(ExchangeTest, SimulatedUnknownIdentifierEmptiesTheList)
     EXPECT_EQ(control<QLineEdit>(1028)->text(), "");
 }
 
-} // namespace
+}  // namespace

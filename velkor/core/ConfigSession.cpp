@@ -5,8 +5,7 @@
 #include "DeviceModel.h"
 #include "FunctionCodes.h"
 
-ConfigSession::ConfigSession(QObject* parent)
-    : QObject(parent), ports_(port_, [this] { configureAndDrain(); })
+ConfigSession::ConfigSession(QObject* parent) : QObject(parent), ports_(port_, [this] { configureAndDrain(); })
 {
     replyTimer_.setObjectName(QStringLiteral("ReplyTimer"));
     progressTimer_.setObjectName(QStringLiteral("ProgressTimer"));
@@ -111,7 +110,8 @@ void ConfigSession::onReplyDeadline()
     writePending_ = false;
     const Bytes received = port_.readAvailable(kReceiveBufferSize);
     if (!received.empty() && received[0] == ':')
-        frameText_ = QByteArray(reinterpret_cast<const char*>(received.data()), static_cast<qsizetype>(received.size()));
+        frameText_ =
+            QByteArray(reinterpret_cast<const char*>(received.data()), static_cast<qsizetype>(received.size()));
 
     const ConfigReply reply = decodeConfigReply(received, static_cast<int>(map_.registerRows.size()), configBlock_);
     switch (reply.kind) {

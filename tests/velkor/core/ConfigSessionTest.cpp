@@ -72,7 +72,8 @@ Bytes rawOf(const std::string& frame)
 {
     Bytes raw;
     for (std::size_t j = 1; j + 4 < frame.size(); j += 2)
-        raw.push_back(FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
+        raw.push_back(
+            FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
     return raw;
 }
 
@@ -103,16 +104,17 @@ protected:
     {
         session = std::make_unique<ConfigSession>();
         ConfigSession* s = session.get();
-        QObject::connect(s, &ConfigSession::progressChanged, [this](int p) { events.push_back("progress " + std::to_string(p)); });
+        QObject::connect(s, &ConfigSession::progressChanged,
+                         [this](int p) { events.push_back("progress " + std::to_string(p)); });
         QObject::connect(s, &ConfigSession::progressTicked, [this](int p) { ticks.push_back(p); });
         QObject::connect(s, &ConfigSession::readDataReceived, [this] { events.push_back("read data"); });
         QObject::connect(s, &ConfigSession::writeEchoMatched, [this] { events.push_back("echo matched"); });
-        QObject::connect(s, &ConfigSession::registerMapReplaced, [this](const QString& name) {
-            events.push_back("map " + name.toStdString());
-        });
+        QObject::connect(s, &ConfigSession::registerMapReplaced,
+                         [this](const QString& name) { events.push_back("map " + name.toStdString()); });
         QObject::connect(s, &ConfigSession::errorOccurred, [this, s](const QString& text) {
             // The bar must stand still by the time the box is up.
-            events.push_back((s->progressTimer().isActive() ? "error while ticking: " : "error: ") + text.toStdString());
+            events.push_back((s->progressTimer().isActive() ? "error while ticking: " : "error: ")
+                             + text.toStdString());
         });
         s->openFirstPort();
         return *s;
@@ -528,7 +530,7 @@ TEST_F(ConfigSessionTest, NoPortMeansNoReply)
     expectOnly("error: Преобразователь не отвечает");
 }
 
-class DamagedReply : public ConfigSessionTest, public ::testing::WithParamInterface<const char*> {};
+class DamagedReply : public ConfigSessionTest, public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(DamagedReply, IsAReceptionError)
 {
@@ -551,4 +553,4 @@ INSTANTIATE_TEST_SUITE_P(Faults, DamagedReply, ::testing::Values("stray-byte", "
                              return name;
                          });
 
-} // namespace
+}  // namespace
