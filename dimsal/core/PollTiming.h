@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Timing rules of the poll cycle, free of the window so they can be checked by value.
+// Timing rules of the poll cycle, kept apart so they can be checked by value.
 
 // The shortest poll period (ms) that leaves the transducer time to answer `registerCount`
 // registers at `baud`: t = ((n + 11) * 10000) / baud, doubled, doubled again for ASCII, then the
@@ -12,7 +12,7 @@
 // A baud of 0 or below (a baud text outside the table) must not divide: it is computed as at
 // 1200 baud, the slowest rate the line offers, so the period stays safe whatever the port runs.
 std::uint32_t computeMinPollPeriod(unsigned registerCount, long baud, bool rtuMode);
-// The same from the window's baud-rate text (leading decimal integer, 0 when none).
+// The same from a baud-rate text as a person picks it (leading decimal integer, 0 when none).
 std::uint32_t computeMinPollPeriod(unsigned registerCount, const QString& baudText, bool rtuMode);
 
 inline constexpr long kSlowestBaud = 1200;

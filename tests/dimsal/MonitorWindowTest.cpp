@@ -516,6 +516,29 @@ TEST_F(MonitorWindow, NominalPanelRecomputesOnlyTheDependentFactors)
     EXPECT_DOUBLE_EQ(dialog->session().factors().kPhaseVoltage, 0.04387862045841156);
 }
 
+// A nominal change clears the codes but not what the boxes show: Enter takes the boxes' texts back
+// as they are, and only a reformatting (the units toggle, the next reply) shows the cleared codes.
+TEST_F(MonitorWindow, NominalChangeLeavesTheShownTextsUntilTheNextFormatting)
+{
+    open();
+    loadConfig(300, 0x15);
+    dialog->session().decodeValues(replyData(dialog->session().plan().pollList, {{4, 5000}}));
+    dialog->session().refreshDisplay();
+    dialog->loadForm();
+    ASSERT_EQ(control<QLineEdit>(1015)->text(), "5000");
+
+    dialog->openNominalPanel();
+    auto* voltage = findControlAs<QComboBox>(dialog->nominalPanel(), 1098);
+    voltage->setCurrentIndex(voltage->findText("380"));
+    EXPECT_EQ(control<QLineEdit>(1015)->text(), "5000");
+    QTest::keyClick(control<QLineEdit>(1090), Qt::Key_Return);
+    EXPECT_EQ(control<QLineEdit>(1015)->text(), "5000");
+    EXPECT_EQ(dialog->session().values().valueTexts[4], "5000");
+
+    control<QPushButton>(1114)->click();
+    EXPECT_EQ(control<QLineEdit>(1015)->text(), "0.000");
+}
+
 TEST_F(MonitorWindow, ClosingRulesLookAtTheIdentifierAlone)
 {
     open();

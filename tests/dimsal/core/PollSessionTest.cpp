@@ -161,11 +161,12 @@ protected:
 
     QTemporaryDir home;
     FixedClock clock;
-    std::unique_ptr<PollSession> session;
     std::vector<std::string> events;
     std::vector<ReplyJudgement> failures;
     QStringList logFailures;
     std::function<void()> whileLogFailureShown;
+    // Last, so it goes first: its signals never reach a recorder that is gone.
+    std::unique_ptr<PollSession> session;
 };
 
 // ---------------------------------------------------------------- start-up and the line
