@@ -238,7 +238,8 @@ int main(int argc, char** argv)
     dialog.loadConfigFile();
     const unsigned rows = session.plan().rowCount();
     const unsigned expectedMin = computeMinPollPeriod(rows, opt.baud, opt.rtu);
-    if (session.configName().isEmpty() || rows != static_cast<unsigned>(opt.rows) || session.minPollPeriod() != expectedMin)
+    if (session.configName().isEmpty() || rows != static_cast<unsigned>(opt.rows)
+        || session.minPollPeriod() != expectedMin)
         usage("the window did not take the configuration as expected");
     const unsigned period = opt.period ? opt.period : session.minPollPeriod();
 
@@ -376,22 +377,24 @@ int main(int argc, char** argv)
     for (double l : lateMs)
         early.push_back(-l);
 
-    std::printf("mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s timer=%s "
-                "ticks=%ld good=%ld lost=%ld starts=%ld "
-                "late_med_ms=%.2f late_p99_ms=%.2f late_max_ms=%.2f early_max_ms=%.2f "
-                "interval_min_ms=%.2f interval_med_ms=%.2f interval_max_ms=%.2f "
-                "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
-                "proc_cpu_per_tick_us=%.0f wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
-                "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld\n",
-                opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.minPollPeriod(), opt.seconds,
-                opt.physical ? "physical" : "code", opt.log ? "on" : "off",
-                opt.timer == Options::Timer::Window ? "window" : rearm ? "rearm" : "precise", ticks, good, lost, starts,
-                percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
-                std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), percentile(intervalMs, 0.5),
-                percentile(intervalMs, 1.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
-                percentile(cpuUs, 1.0), mean(cpuUs),
-                ticks ? static_cast<double>(cpuAfter - cpuBefore) / 1e3 / static_cast<double>(ticks) : 0.0, wireMs,
-                wireMs / period, logFiles, logRows, rssStart, rssEnd, rssMax);
+    std::printf(
+        "mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s timer=%s "
+        "ticks=%ld good=%ld lost=%ld starts=%ld "
+        "late_med_ms=%.2f late_p99_ms=%.2f late_max_ms=%.2f early_max_ms=%.2f "
+        "interval_min_ms=%.2f interval_med_ms=%.2f interval_max_ms=%.2f "
+        "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
+        "proc_cpu_per_tick_us=%.0f wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
+        "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld\n",
+        opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.minPollPeriod(), opt.seconds,
+        opt.physical ? "physical" : "code", opt.log ? "on" : "off",
+        opt.timer == Options::Timer::Window ? "window"
+            : rearm                         ? "rearm"
+                                            : "precise",
+        ticks, good, lost, starts, percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
+        std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), percentile(intervalMs, 0.5),
+        percentile(intervalMs, 1.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99), percentile(cpuUs, 1.0),
+        mean(cpuUs), ticks ? static_cast<double>(cpuAfter - cpuBefore) / 1e3 / static_cast<double>(ticks) : 0.0, wireMs,
+        wireMs / period, logFiles, logRows, rssStart, rssEnd, rssMax);
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
     std::fflush(stdout);

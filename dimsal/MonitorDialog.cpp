@@ -30,10 +30,10 @@ const QString kCaption = QStringLiteral("Mervola");
 } // namespace
 
 MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
-    : QDialog(parent),
-      prompter_(prompter),
-      session_(std::make_unique<PollSession>(clock)),
-      ui_(std::make_unique<Ui::MonitorDialog>())
+    : QDialog(parent)
+    , prompter_(prompter)
+    , session_(std::make_unique<PollSession>(clock))
+    , ui_(std::make_unique<Ui::MonitorDialog>())
 {
     initDimsalResources();
     ui_->setupUi(this);

@@ -293,8 +293,10 @@ NominalPanel::NominalPanel(MonitorDialog& owner)
     ownIds_ = {1098, 1099};
     {
         const QSignalBlocker b1(ui_->comboNominalVoltage), b2(ui_->comboNominalCurrent);
-        selectStartingWith(ui_->comboNominalVoltage, QString::asprintf("%.0f", owner_.session().factors().nominalVoltage), 0);
-        selectStartingWith(ui_->comboNominalCurrent, QString::asprintf("%.1f", owner_.session().factors().nominalCurrent), 0);
+        selectStartingWith(ui_->comboNominalVoltage,
+                           QString::asprintf("%.0f", owner_.session().factors().nominalVoltage), 0);
+        selectStartingWith(ui_->comboNominalCurrent,
+                           QString::asprintf("%.1f", owner_.session().factors().nominalCurrent), 0);
     }
     watchFocus({ui_->comboNominalVoltage, ui_->comboNominalCurrent});
     connect(ui_->comboNominalVoltage, &QComboBox::currentIndexChanged, this, [this] { onVoltageSelected(); });

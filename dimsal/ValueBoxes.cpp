@@ -21,7 +21,6 @@ const std::array<ParameterControls, kValueBoxCount> kParameterControls = {{
     {1053, 0, 1037},                                                                 // f
 }};
 
-
 QString unitsToggleCaption(bool physicalUnits)
 {
     return physicalUnits ? QStringLiteral("Физ. ед") : QStringLiteral("Код");

@@ -98,9 +98,15 @@ void PollSession::changeLineSetting(LineSetting which, const QString& text)
     if (chosenPort() != kNoPort) {
         LinkTexts texts = linkTexts_;
         switch (which) {
-        case LineSetting::Parity: texts.parity = text; break;
-        case LineSetting::StopBits: texts.stopBits = text; break;
-        case LineSetting::Baud: texts.baud = text; break;
+        case LineSetting::Parity:
+            texts.parity = text;
+            break;
+        case LineSetting::StopBits:
+            texts.stopBits = text;
+            break;
+        case LineSetting::Baud:
+            texts.baud = text;
+            break;
         }
         setLinkTexts(texts);
         configurePort();

@@ -93,10 +93,10 @@ struct MonitorValues {
     double negativeSequenceCurrent = 0.0;
 
     std::array<QString, kValueBoxCount> valueTexts;  // j 0..26, index 26 the frequency
-    std::array<QString, 5> spareTexts;              // in the order of spareCodes
-    std::array<QString, 3> powerFactorTexts;        // phases A, B, C
-    QString positiveSequenceText;                   // "I1"
-    QString negativeSequenceText;                   // "I2"
+    std::array<QString, 5> spareTexts;               // in the order of spareCodes
+    std::array<QString, 3> powerFactorTexts;         // phases A, B, C
+    QString positiveSequenceText;                    // "I1"
+    QString negativeSequenceText;                    // "I2"
 
     // Every code, the frequency, both sequence currents and the power factors become 0; of the
     // texts only the frequency's changes ("0.000") until the next formatTexts.

@@ -61,9 +61,8 @@ protected:
         const QString path = home.path() + QStringLiteral("/QZV_%1.dat").arg(model);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model),
-                                                        defaultRegisterMap(*findDeviceModel(model)),
-                                                        {1, link, 2, network})));
+        f.write(encodeConfigFile(makeConfigFileContents(
+            static_cast<std::uint32_t>(model), defaultRegisterMap(*findDeviceModel(model)), {1, link, 2, network})));
         return path;
     }
 
@@ -369,7 +368,8 @@ TEST_F(PollCycle, LogThatCannotBeCreatedIsReportedAndPollingGoesOn)
     prompter.whileShown = nullptr;
     EXPECT_EQ(ticksInsideTheBox, 1);
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Не могу создать файл, ") + home.path() + "/PlorinTXT/14_03__10_20_30.txt");
+    EXPECT_EQ(prompter.boxes[0].text,
+              QStringLiteral("Не могу создать файл, ") + home.path() + "/PlorinTXT/14_03__10_20_30.txt");
     EXPECT_EQ(prompter.boxes[0].caption, "Увы ошибка");
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
     EXPECT_TRUE(session().isRunning());

@@ -56,8 +56,10 @@ TEST_F(MeasurementLogFile, TitleHeaderAndEachRowReachTheDiskAsWritten)
     EXPECT_FALSE(log.isOpen());
     // A row without an open log goes nowhere.
     log.writeRow(kLocal, kLocal.toUTC(), present({0}), texts, false);
-    EXPECT_EQ(readAll(folder.path() + "/14_03__10_20_30.txt").size(),
-              std::string("14_03__10_20_30.txt\r\n\r\nВремя        \tUa\tIa\tF\r\n10:20:30,4\t57,735\t5,000\t50,000\r\n").size());
+    EXPECT_EQ(
+        readAll(folder.path() + "/14_03__10_20_30.txt").size(),
+        std::string("14_03__10_20_30.txt\r\n\r\nВремя        \tUa\tIa\tF\r\n10:20:30,4\t57,735\t5,000\t50,000\r\n")
+            .size());
 }
 
 TEST_F(MeasurementLogFile, ATakenNameGetsASuffixAndTheOlderLogStays)

@@ -143,23 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ExceptionTwo", text(":01840279\r\n"), exception(2), {0x01, 0x84, 0x00, 0x00}},
         ReplyCase{"ExceptionFour", text(":01840477\r\n"), exception(4), {0x01, 0x84, 0x00, 0x00}},
         ReplyCase{"ExceptionFive", text(":01840576\r\n"), exception(5), {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"ExceptionCodeThatWouldWrapToValid", text(":01849CDF\r\n"), exception(0x9C),
-                  {0x01, 0x84, 0x00, 0x00}},
+        ReplyCase{
+            "ExceptionCodeThatWouldWrapToValid", text(":01849CDF\r\n"), exception(0x9C), {0x01, 0x84, 0x00, 0x00}},
         ReplyCase{"ExceptionCodeAtTheTopOfTheRange", text(":01849BE0\r\n"), exception(0x9B), {0x01, 0x84, 0x00, 0x00}},
         ReplyCase{"NothingReceived", {}, failed(ReplyStatus::Empty), {}},
         ReplyCase{"StrayByteBeforeStart", text("?:0104041388000A52\r\n"), failed(ReplyStatus::NoStartByte), {}},
         ReplyCase{"FirstHalfOfASplitReply", text(":0104041388"), failed(ReplyStatus::NoStopByte), {}},
-        ReplyCase{"TwoFramesInOneRead", repeated(text(":0104041388000A52\r\n"), 2), failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{
+            "TwoFramesInOneRead", repeated(text(":0104041388000A52\r\n"), 2), failed(ReplyStatus::BadChecksum), {}},
         ReplyCase{"LowerCaseDataDigits", text(":0104041388000a52\r\n"), failed(ReplyStatus::BadChecksum), {}},
         ReplyCase{"LowerCaseChecksumDigits", text(":010400fb\r\n"), failed(ReplyStatus::BadChecksum), {}},
         ReplyCase{"WrongChecksum", text(":0104041388000A53\r\n"), failed(ReplyStatus::BadChecksum), {}},
         // The checksum is always taken four characters from the end.
         ReplyCase{"MissingCarriageReturn", text(":0104041388000A52\n"), failed(ReplyStatus::BadChecksum), {}},
-        ReplyCase{"BlankInsteadOfCarriageReturn", text(":0104041388000A52 \n"), kOk,
-                  {0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}},
+        ReplyCase{
+            "BlankInsteadOfCarriageReturn", text(":0104041388000A52 \n"), kOk, {0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}},
         ReplyCase{"ZeroRegisters", text(":010400FB\r\n"), kOk, {0x01, 0x04}},
-        ReplyCase{"OtherSlaveAndCountAccepted", text(":11040213884E\r\n"),
-                  kOk, {0x11, 0x04, 0x13, 0x88}},
+        ReplyCase{"OtherSlaveAndCountAccepted", text(":11040213884E\r\n"), kOk, {0x11, 0x04, 0x13, 0x88}},
         ReplyCase{"OtherFunctionReadLikeFunctionFour", text(":01030213885F\r\n"), kOk, {0x01, 0x03, 0x13, 0x88}},
         ReplyCase{"CountClaimingMoreThanArrived", text(":01040413885C\r\n"), kOk, {0x01, 0x04, 0x13, 0x88}},
         ReplyCase{"TooShortToCarryACount", text(":0104FB\r\n"), failed(ReplyStatus::Empty), {}},
@@ -205,11 +205,13 @@ Bytes longReplyData(unsigned count)
 INSTANTIATE_TEST_SUITE_P(
     ModbusMaster, RtuReplies,
     testing::Values(
-        ReplyCase{"TwoRegisters", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D}, kOk,
+        ReplyCase{"TwoRegisters",
+                  {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D},
+                  kOk,
                   {0x01, 0x04, 0x13, 0x88, 0x00, 0x0A}},
         ReplyCase{"ExceptionTwo", {0x01, 0x84, 0x02, 0xC2, 0xC1}, exception(2), {0x01, 0x84, 0x00, 0x00}},
-        ReplyCase{"ExceptionCodeThatWouldWrap", {0x01, 0x84, 0xC8, 0x42, 0x96}, exception(0xC8),
-                  {0x01, 0x84, 0x00, 0x00}},
+        ReplyCase{
+            "ExceptionCodeThatWouldWrap", {0x01, 0x84, 0xC8, 0x42, 0x96}, exception(0xC8), {0x01, 0x84, 0x00, 0x00}},
         ReplyCase{"NothingReceived", {}, failed(ReplyStatus::Empty), {}},
         // The first bytes of a reply split over two ticks fail the CRC, whatever their number.
         ReplyCase{"OneByte", {0x01}, failed(ReplyStatus::BadChecksum), {}},
@@ -220,12 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ThreeBytesMatchingTheirCrc", {0x01, 0x7E, 0x80}, failed(ReplyStatus::Empty), {0x01, 0x7E}},
         ReplyCase{"AddressAndFunctionOnly", {0x01, 0x04, 0x01, 0xE3}, failed(ReplyStatus::Empty), {0x01, 0x04}},
         ReplyCase{"FiveBytesNotAnException", {0x01, 0x04, 0x00, 0x22, 0xC0}, failed(ReplyStatus::Empty), {0x01, 0x04}},
-        ReplyCase{"WrongCrc", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2E}, failed(ReplyStatus::BadChecksum), {}},
+        ReplyCase{
+            "WrongCrc", {0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2E}, failed(ReplyStatus::BadChecksum), {}},
         ReplyCase{"FirstPartOfASplitReply", {0x01, 0x04, 0x04, 0x13, 0x88}, failed(ReplyStatus::BadChecksum), {}},
         ReplyCase{"TwoFramesInOneRead",
-                  repeated({0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D}, 2), failed(ReplyStatus::BadChecksum), {}},
-        ReplyCase{"CountClaimingMoreThanArrived", {0x01, 0x04, 0x06, 0x13, 0x88, 0xF5, 0xA7}, kOk,
-                  {0x01, 0x04, 0x13, 0x88}},
+                  repeated({0x01, 0x04, 0x04, 0x13, 0x88, 0x00, 0x0A, 0xFF, 0x2D}, 2),
+                  failed(ReplyStatus::BadChecksum),
+                  {}},
+        ReplyCase{
+            "CountClaimingMoreThanArrived", {0x01, 0x04, 0x06, 0x13, 0x88, 0xF5, 0xA7}, kOk, {0x01, 0x04, 0x13, 0x88}},
         ReplyCase{"ByteCountOf128TakenWhole", longReply(128), kOk, longReplyData(128)},
         ReplyCase{"ByteCountOf255TakenWhole", longReply(255), kOk, longReplyData(255)}),
     caseName);

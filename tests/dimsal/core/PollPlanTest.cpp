@@ -42,39 +42,39 @@ void PrintTo(const StartRegisterCase& c, std::ostream* os)
     *os << c.what;
 }
 
-class StartRegister : public ::testing::TestWithParam<StartRegisterCase> {};
+class StartRegister : public ::testing::TestWithParam<StartRegisterCase> { };
 
 TEST_P(StartRegister, ComesFromTheFirstListedRow)
 {
     const StartRegisterCase& c = GetParam();
-    const PollPlan plan = makePollPlan(contents({row("Напряжение фазы A (Ua)", c.firstAddress, c.firstHidden),
-                                                 row("Напряжение фазы B (Ub)", c.secondAddress),
-                                                 row("Напряжение фазы C (Uc)", "0x0100")}));
+    const PollPlan plan = makePollPlan(
+        contents({row("Напряжение фазы A (Ua)", c.firstAddress, c.firstHidden),
+                  row("Напряжение фазы B (Ub)", c.secondAddress), row("Напряжение фазы C (Uc)", "0x0100")}));
     EXPECT_EQ(plan.startRegister, c.startRegister);
     EXPECT_EQ(plan.rowCount(), static_cast<unsigned>(c.listedRows));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartRegister,
-    ::testing::Values(
-        StartRegisterCase{"first_listed_row_even_if_later_rows_are_lower", "0x0010", 0, "0x0002", 0x0010, 3},
-        StartRegisterCase{"trailing_blank_of_an_edited_address", "0x0010 ", 0, "0x0002", 0x0010, 3},
-        StartRegisterCase{"hidden_first_row_is_skipped", "0x0010", 1, "0x0004", 0x0004, 2},
-        // The flag is 32 bits wide: a bit in any of its bytes hides the row.
-        StartRegisterCase{"hidden_by_the_second_byte", "0x0010", 0x100, "0x0004", 0x0004, 2},
-        StartRegisterCase{"hidden_by_the_top_byte", "0x0010", 0x01000000, "0x0004", 0x0004, 2},
-        StartRegisterCase{"low_sixteen_bits_kept", "0x12345", 0, "0x0002", 0x2345, 3},
-        StartRegisterCase{"reading_stops_at_a_non_digit", "0x00G1", 0, "0x0002", 0x0000, 3},
-        // 0xFFFF is the mark of "no start yet": the next listed row gives it.
-        StartRegisterCase{"address_ffff_leaves_it_to_the_next_row", "0xFFFF", 0, "0x0020", 0x0020, 3}),
+    ::testing::Values(StartRegisterCase{"first_listed_row_even_if_later_rows_are_lower", "0x0010", 0, "0x0002", 0x0010,
+                                        3},
+                      StartRegisterCase{"trailing_blank_of_an_edited_address", "0x0010 ", 0, "0x0002", 0x0010, 3},
+                      StartRegisterCase{"hidden_first_row_is_skipped", "0x0010", 1, "0x0004", 0x0004, 2},
+                      // The flag is 32 bits wide: a bit in any of its bytes hides the row.
+                      StartRegisterCase{"hidden_by_the_second_byte", "0x0010", 0x100, "0x0004", 0x0004, 2},
+                      StartRegisterCase{"hidden_by_the_top_byte", "0x0010", 0x01000000, "0x0004", 0x0004, 2},
+                      StartRegisterCase{"low_sixteen_bits_kept", "0x12345", 0, "0x0002", 0x2345, 3},
+                      StartRegisterCase{"reading_stops_at_a_non_digit", "0x00G1", 0, "0x0002", 0x0000, 3},
+                      // 0xFFFF is the mark of "no start yet": the next listed row gives it.
+                      StartRegisterCase{"address_ffff_leaves_it_to_the_next_row", "0xFFFF", 0, "0x0020", 0x0020, 3}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(PollPlan, ListsTheShownRowsInFileOrderWithTheFileSettings)
 {
-    const PollPlan plan = makePollPlan(contents({row("Ток фазы A (Ia)", "0x0008", 0, "2"),
-                                                 row("Напряжение фазы A (Ua)", "0x0000", 1, "2"),
-                                                 row("Частота (f)", "0x0040", 0, "4")},
-                                                {9, 0xD5, 2, NetworkMode::ThreeWire}));
+    const PollPlan plan =
+        makePollPlan(contents({row("Ток фазы A (Ia)", "0x0008", 0, "2"),
+                               row("Напряжение фазы A (Ua)", "0x0000", 1, "2"), row("Частота (f)", "0x0040", 0, "4")},
+                              {9, 0xD5, 2, NetworkMode::ThreeWire}));
     EXPECT_EQ(plan.pollList, (QStringList{"Ток фазы A (Ia)", "2", "Частота (f)", "4"}));
     EXPECT_EQ(plan.startRegister, 0x0008);
     EXPECT_EQ(plan.slaveAddress, 9);
@@ -101,8 +101,8 @@ TEST(PollPlan, EveryRowHiddenGivesAnEmptyPlan)
 
 TEST(PollPlan, FourWireModel400ShowsAllButS)
 {
-    const PollPlan plan =
-        makePollPlan(makeConfigFileContents(400, defaultRegisterMap(*findDeviceModel(400)), {1, 0x15, 2, NetworkMode::FourWire}));
+    const PollPlan plan = makePollPlan(
+        makeConfigFileContents(400, defaultRegisterMap(*findDeviceModel(400)), {1, 0x15, 2, NetworkMode::FourWire}));
     const ParamPresent present = plan.paramPresent();
     EXPECT_EQ(present[0], 1);
     EXPECT_EQ(present[kFrequencyIndex], 1);
@@ -118,12 +118,14 @@ struct MinPeriodCase {
 
 TEST(PollPlan, MinimumPeriodDependsOnBaudAndFraming)
 {
-    const PollPlan plan =
-        makePollPlan(makeConfigFileContents(300, defaultRegisterMap(*findDeviceModel(300)), {1, 0x15, 2, NetworkMode::FourWire}));
+    const PollPlan plan = makePollPlan(
+        makeConfigFileContents(300, defaultRegisterMap(*findDeviceModel(300)), {1, 0x15, 2, NetworkMode::FourWire}));
     ASSERT_EQ(plan.rowCount(), 26u);
-    const MinPeriodCase cases[] = {{"9600", false, 200}, {"9600", true, 100}, {"1200", false, 1250}, {"1200", true, 650}};
+    const MinPeriodCase cases[] = {
+        {"9600", false, 200}, {"9600", true, 100}, {"1200", false, 1250}, {"1200", true, 650}};
     for (const MinPeriodCase& c : cases)
-        EXPECT_EQ(plan.minPollPeriod(QString::fromUtf8(c.baud), c.rtu), c.period) << c.baud << (c.rtu ? " RTU" : " ASCII");
+        EXPECT_EQ(plan.minPollPeriod(QString::fromUtf8(c.baud), c.rtu), c.period)
+            << c.baud << (c.rtu ? " RTU" : " ASCII");
     // An empty baud text is computed as at the slowest rate.
     EXPECT_EQ(plan.minPollPeriod(QString(), false), 1250u);
 }

@@ -78,9 +78,9 @@ protected:
         QObject::connect(s, &PollSession::pollingChanged,
                          [this](bool running) { events.push_back(running ? "started" : "stopped"); });
         QObject::connect(s, &PollSession::startRefused, [this](PollSession::StartRefusal why) {
-            events.push_back(why == PollSession::StartRefusal::NoConfig         ? "refused:no-config"
-                             : why == PollSession::StartRefusal::PeriodTooShort ? "refused:period"
-                                                                                : "refused:record-time");
+            events.push_back(why == PollSession::StartRefusal::NoConfig             ? "refused:no-config"
+                                 : why == PollSession::StartRefusal::PeriodTooShort ? "refused:period"
+                                                                                    : "refused:record-time");
         });
         QObject::connect(s, &PollSession::replyFailed, [this](const ReplyJudgement& j) {
             failures.push_back(j);
@@ -111,9 +111,8 @@ protected:
         const QString path = home.path() + QStringLiteral("/QZV_%1.dat").arg(model);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model),
-                                                        defaultRegisterMap(*findDeviceModel(model)),
-                                                        {1, link, 2, network})));
+        f.write(encodeConfigFile(makeConfigFileContents(
+            static_cast<std::uint32_t>(model), defaultRegisterMap(*findDeviceModel(model)), {1, link, 2, network})));
         return path;
     }
 
@@ -220,7 +219,7 @@ void PrintTo(const LinkCase& c, std::ostream* os)
     *os << c.what;
 }
 
-class ApplyLinkSettings : public Session, public ::testing::WithParamInterface<LinkCase> {};
+class ApplyLinkSettings : public Session, public ::testing::WithParamInterface<LinkCase> { };
 
 TEST_P(ApplyLinkSettings, GivesTheTextsAndMode)
 {
@@ -234,18 +233,17 @@ TEST_P(ApplyLinkSettings, GivesTheTextsAndMode)
     EXPECT_EQ(session->rtuMode(), c.rtu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ApplyLinkSettings,
-    ::testing::Values(LinkCase{"rtu_even_two_stop", 0xD5, "9600", "ЧЕТ", "8", "2", true},
-                      LinkCase{"ascii_none_one_stop", 0x07, "19200", "НЕТ", "7", "1", false},
-                      LinkCase{"start_up_byte", 0x15, "9600", "НЕТ", "7", "2", false},
-                      LinkCase{"odd_parity", 0x64, "4800", "НЕЧЕТ", "7", "1", false},
-                      LinkCase{"parity_bits_1_read_as_none", 0x22, "1200", "НЕТ", "7", "1", false},
-                      LinkCase{"baud_code_0_gives_empty_baud", 0x10, "", "НЕТ", "7", "2", false},
-                      LinkCase{"baud_code_1_gives_empty_baud", 0x01, "", "НЕТ", "7", "1", false},
-                      LinkCase{"baud_code_11_gives_empty_baud", 0x8B, "", "НЕТ", "8", "1", true},
-                      LinkCase{"baud_code_15_gives_empty_baud", 0x1F, "", "НЕТ", "7", "2", false}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, ApplyLinkSettings,
+                         ::testing::Values(LinkCase{"rtu_even_two_stop", 0xD5, "9600", "ЧЕТ", "8", "2", true},
+                                           LinkCase{"ascii_none_one_stop", 0x07, "19200", "НЕТ", "7", "1", false},
+                                           LinkCase{"start_up_byte", 0x15, "9600", "НЕТ", "7", "2", false},
+                                           LinkCase{"odd_parity", 0x64, "4800", "НЕЧЕТ", "7", "1", false},
+                                           LinkCase{"parity_bits_1_read_as_none", 0x22, "1200", "НЕТ", "7", "1", false},
+                                           LinkCase{"baud_code_0_gives_empty_baud", 0x10, "", "НЕТ", "7", "2", false},
+                                           LinkCase{"baud_code_1_gives_empty_baud", 0x01, "", "НЕТ", "7", "1", false},
+                                           LinkCase{"baud_code_11_gives_empty_baud", 0x8B, "", "НЕТ", "8", "1", true},
+                                           LinkCase{"baud_code_15_gives_empty_baud", 0x1F, "", "НЕТ", "7", "2", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Session, AnEmptyBaudTextDoesNotBreakTheMinimumPeriod)
 {
@@ -321,7 +319,6 @@ TEST_F(Session, NominalValuesRecomputeOnlyTheDependentFactorsAndClearTheCodes)
     EXPECT_EQ(session->factors().nominalVoltage, 380.0);
     EXPECT_EQ(session->factors().nominalCurrent, 2.5);
 }
-
 
 // ---------------------------------------------------------------- configuration loading
 
@@ -435,8 +432,9 @@ TEST_F(Session, Model300PollsAndLogsWhatItShows)
     ASSERT_EQ(lines.size(), 7);  // title, empty, header, three rows, and after the last CR LF nothing
     EXPECT_EQ(lines[0], "14_03__10_20_30.txt");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "Время        \tUa\tUb\tUc\tUo\tIa\tIb\tIc\tIo\tUab\tUbc\tUca\tPa\tPb\tPc\tP\t"
-                        "Qa\tQb\tQc\tQ\tSa\tSb\tSc\tQ'a\tQ'b\tQ'c\t");
+    EXPECT_EQ(lines[2],
+              "Время        \tUa\tUb\tUc\tUo\tIa\tIb\tIc\tIo\tUab\tUbc\tUca\tPa\tPb\tPc\tP\t"
+              "Qa\tQb\tQc\tQ\tSa\tSb\tSc\tQ'a\tQ'b\tQ'c\t");
     EXPECT_EQ(lines[6], "");
     // Local hour and minute, UTC second and tenth of each tick's moment; then what was shown,
     // column by column of the header.
@@ -553,7 +551,7 @@ void PrintTo(const FaultCase& c, std::ostream* os)
     *os << c.what;
 }
 
-class SimulatorFault : public Session, public ::testing::WithParamInterface<FaultCase> {};
+class SimulatorFault : public Session, public ::testing::WithParamInterface<FaultCase> { };
 
 TEST_P(SimulatorFault, StopsTheCycleWithItsMessage)
 {
@@ -779,7 +777,7 @@ void PrintTo(const TimedCase& c, std::ostream* os)
     *os << c.what;
 }
 
-class TimedRecording : public ScriptedPeer, public ::testing::WithParamInterface<TimedCase> {};
+class TimedRecording : public ScriptedPeer, public ::testing::WithParamInterface<TimedCase> { };
 
 TEST_P(TimedRecording, EndsAtStartPlusDuration)
 {

@@ -12,8 +12,7 @@
 
 // The reply data (address, function, data bytes) a transducer gives for `pollList`: each row
 // carries the code of its parameter (0 when not given), big-endian in the row's size.
-inline Bytes replyData(const QStringList& pollList, const std::map<int, std::uint32_t>& codes,
-                       std::uint8_t address = 1)
+inline Bytes replyData(const QStringList& pollList, const std::map<int, std::uint32_t>& codes, std::uint8_t address = 1)
 {
     Bytes data{address, 0x04};
     for (qsizetype k = 0; k + 1 < pollList.size(); k += 2) {
