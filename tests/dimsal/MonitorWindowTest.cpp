@@ -151,6 +151,31 @@ TEST_F(MonitorWindow, EveryControlCarriesItsIdentifierAndEditsTheirLabels)
     EXPECT_FALSE(control<QLineEdit>(1051)->isVisible());
 }
 
+// The order Tab walks the controls that take it, from the units toggle round the ring.
+QList<int> tabOrder(QWidget* window)
+{
+    QList<int> ids;
+    QWidget* first = findControl(window, 1114);
+    for (QWidget* w = first; w;) {
+        if ((w->focusPolicy() & Qt::TabFocus) && controlId(w) != 0 && w->isVisibleTo(window))
+            ids << controlId(w);
+        w = w->nextInFocusChain();
+        if (w == first)
+            break;
+    }
+    return ids;
+}
+
+TEST_F(MonitorWindow, TabOrderFollowsTheForm)
+{
+    open();
+    // Buttons, the powers' boxes, the period and record fields, then currents, voltages and f.
+    EXPECT_EQ(tabOrder(dialog.get()),
+              (QList<int>{1114, 1094, 1097, 1095, 1031, 1033, 1035, 1039, 1043, 1045, 1047, 1049,
+                          1057, 1059, 1061, 1062, 1071, 1073, 1075, 1090, 1091, 1118, 1092, 1093,
+                          1015, 1017, 1019, 1029, 1005, 1007, 1009, 1026, 1064, 1066, 1068, 1053}));
+}
+
 // ---------------------------------------------------------------- display kinds
 
 TEST_F(MonitorWindow, TogglingCodeReformatsWithoutChangingCodes)
