@@ -2,6 +2,7 @@
 // line settings through the combos, models in the list, keys and the About box.
 #include "ConfigDialog.h"
 #include "ControlIds.h"
+#include "LineWatch.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
 #include "SerialPort.h"
@@ -187,13 +188,13 @@ TEST_F(ConfigDialogTest, RechoosingTheOpenPortDoesNothing)
 {
     PtyPeer first;
     mapComPort(1, first.slavePath());
+    const LineWatch line(first.slavePath());
     ConfigDialog& d = open();
     first.send(std::string("waiting"));
-    QTest::qWait(50);
+    ASSERT_TRUE(line.waitQueued(7));
     d.onPortChanged();  // the same item chosen again
     EXPECT_EQ(d.session().ports().openName(), "COM1");
     // Not reopened: what waited on the line is still there (a reopen would have drained it).
-    QTest::qWait(20);
     EXPECT_EQ(d.session().port().readAvailable(64).size(), 7u);
 }
 

@@ -6,6 +6,7 @@
 #include "ControlIds.h"
 #include "DeviceModel.h"
 #include "FrameCodec.h"
+#include "LineWatch.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
 
@@ -15,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -66,6 +66,7 @@ protected:
     }
     ConfigDialog& openOn(const std::string& path)
     {
+        watch = std::make_unique<LineWatch>(path);
         mapComPort(1, path);
         dialog = std::make_unique<ConfigDialog>(prompter);
         EXPECT_TRUE(dialog->session().port().isOpen());
@@ -76,9 +77,14 @@ protected:
         sim = std::make_unique<SimProcess>(std::move(args));
         return openOn(sim->devicePath());
     }
-    // The transducer answers within a few milliseconds; give the bytes time to arrive. No events
-    // are processed meanwhile, so the session's timers do not run: the test fires them.
-    static void letReplyArrive(int ms = 400) { QThread::msleep(static_cast<unsigned long>(ms)); }
+    // No events are processed while a test waits for a reply, so the session's timers do not
+    // run: the test fires them once the reply is on the line.
+    // A scripted reply, on the line before the test goes on.
+    void sendReply(PtyPeer& peer, const Bytes& bytes)
+    {
+        peer.send(bytes);
+        ASSERT_TRUE(watch->waitQueued(bytes.size()));
+    }
     void deadline() { dialog->session().onReplyDeadline(); }
     template <typename T> T* control(int id)
     {
@@ -127,6 +133,7 @@ protected:
     }
 
     ScriptedPrompter prompter;
+    std::unique_ptr<LineWatch> watch;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<ConfigDialog> dialog;
 };
@@ -139,8 +146,7 @@ TEST_F(ExchangeTest, ReadFillsTheListAndTheFields)
     EXPECT_EQ(peer.receiveText(), ":006400009C\r\n");
 
     // The identification lists the model's rows, all selected, and names its file.
-    peer.send(exceptionReply(0xE4, 100));
-    letReplyArrive(50);
+    sendReply(peer, exceptionReply(0xE4, 100));
     deadline();
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(listed(), 11);
@@ -155,8 +161,7 @@ TEST_F(ExchangeTest, ReadFillsTheListAndTheFields)
     ConfigImage image;
     image.deviceId = 100;
     image.settings = DeviceSettings{9, 0xD5, 2, NetworkMode::ThreeWire};
-    peer.send(readDataReply(image, map));
-    letReplyArrive(50);
+    sendReply(peer, readDataReply(image, map));
     deadline();
     EXPECT_TRUE(prompter.boxes.empty()) << boxTexts().join(" | ").toStdString();
     const QTreeWidgetItem* row2 = d.registerList()->topLevelItem(2);
@@ -185,16 +190,14 @@ TEST_F(ExchangeTest, RefusalsKeepTheListAndOnlyAForeignIdentifierIsShown)
     // The identifier held: the read ends silently.
     clickRead();
     peer.receive();
-    peer.send(exceptionReply(0xE4, 100));
-    letReplyArrive(50);
+    sendReply(peer, exceptionReply(0xE4, 100));
     deadline();
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(listed(), 11);
     // A write refused by another model: no model is loaded for a write.
     clickWrite();
     peer.receive();
-    peer.send(exceptionReply(0xE5, 200));
-    letReplyArrive(50);
+    sendReply(peer, exceptionReply(0xE5, 200));
     deadline();
     expectOneError("Ошибка ID устройства 200 вместо 100");
     EXPECT_EQ(listed(), 11);
@@ -218,8 +221,7 @@ TEST_F(ExchangeTest, WriteTakesTheTypedAddressAndTheEchoShowsIt)
     echo.insert(echo.end(), raw.begin() + 5, raw.end());
     address->setText("0");  // changed meanwhile; the echo is what counts
     d.dataExchange().save();
-    peer.send(FrameCodec::asciiFrame(echo));
-    letReplyArrive(50);
+    sendReply(peer, FrameCodec::asciiFrame(echo));
     deadline();
     EXPECT_TRUE(prompter.boxes.empty()) << boxTexts().join(" | ").toStdString();
     EXPECT_EQ(d.deviceSettings().address, 12);
@@ -235,8 +237,7 @@ TEST_F(ExchangeTest, ReadDataShorterThanTheMapLeavesTheFormAsItWas)
     clickRead();
     peer.receive();
     const QStringList before{d.registerList()->topLevelItem(10)->text(1), d.registerList()->topLevelItem(10)->text(3)};
-    peer.send(FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
-    letReplyArrive(50);
+    sendReply(peer, FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
     deadline();
     expectOneError("Ошибка при приеме данных");
     EXPECT_EQ(d.deviceSettings().cellSize, 0);
@@ -255,8 +256,7 @@ TEST_F(ExchangeTest, NetworkByteIsKeptAndSentBack)
     ConfigImage image;
     image.deviceId = 100;
     image.settings = DeviceSettings{3, 0x15, 2, static_cast<NetworkMode>(0x30)};
-    peer.send(readDataReply(image, d.session().registerMap()));
-    letReplyArrive(50);
+    sendReply(peer, readDataReply(image, d.session().registerMap()));
     deadline();
     ASSERT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(d.deviceSettings().networkMode, static_cast<NetworkMode>(0x30));
@@ -308,10 +308,10 @@ TEST_F(ExchangeTest, SimulatedTransducerIsIdentifiedAndRead)
 {
     ConfigDialog& d = openOnSim({"--model", "100", "--address", "7", "--settings", "0xD5", "--network", "0x20"});
     clickRead();
-    letReplyArrive();
+    ASSERT_TRUE(watch->waitQueued(13));
     deadline();  // the exception carrying 100
     ASSERT_TRUE(d.session().replyTimer().isActive());
-    letReplyArrive();
+    ASSERT_TRUE(watch->waitQueued(259));
     deadline();  // the data
     EXPECT_TRUE(prompter.boxes.empty()) << boxTexts().join(" | ").toStdString();
     EXPECT_EQ(listed(), 11);
@@ -325,7 +325,7 @@ TEST_F(ExchangeTest, SimulatedUnknownIdentifierEmptiesTheList)
 {
     openOnSim({"--model", "777"});
     clickRead();
-    letReplyArrive();
+    ASSERT_TRUE(watch->waitQueued(13));
     deadline();
     expectOneError("Ошибка ID устройства 777 вместо 0");
     EXPECT_EQ(listed(), 0);

@@ -5,6 +5,7 @@
 #include "ConfigSession.h"
 #include "DeviceModel.h"
 #include "FrameCodec.h"
+#include "LineWatch.h"
 #include "PtyPeer.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,7 @@ protected:
     }
     ConfigSession& openOn(const std::string& path)
     {
+        watch = std::make_unique<LineWatch>(path);
         mapComPort(1, path);
         ConfigSession& s = create();
         EXPECT_TRUE(s.port().isOpen());
@@ -134,6 +136,12 @@ protected:
     // The transducer answers within a few milliseconds; give the bytes time to arrive. No events
     // are processed meanwhile, so the session's own timers do not run: the test fires them.
     static void letReplyArrive(int ms = 400) { QThread::msleep(static_cast<unsigned long>(ms)); }
+    // A scripted reply, on the line before the test goes on.
+    void sendReply(PtyPeer& peer, const Bytes& bytes)
+    {
+        peer.send(bytes);
+        ASSERT_TRUE(watch->waitQueued(bytes.size()));
+    }
     // The one thing reported since the last look, which must be `text`.
     void expectOnly(const std::string& text)
     {
@@ -163,17 +171,26 @@ protected:
         s.setDeviceId(100);
         events.clear();
     }
-    // Reads a simulated transducer: the identification, then the data.
-    void readSimulated(ConfigSession& s)
+    // Waits until the simulated transducer's reply of `chars` characters is on the line.
+    void awaitReply(std::size_t chars) { ASSERT_TRUE(watch->waitQueued(chars)) << chars; }
+    // Reads a simulated transducer: the identification, then `dataChars` characters of data.
+    void readSimulated(ConfigSession& s, std::size_t dataChars)
     {
         ASSERT_TRUE(s.startRead());
-        letReplyArrive();
+        awaitReply(kExceptionChars);
         s.onReplyDeadline();  // the exception carrying the identifier
         ASSERT_TRUE(s.replyTimer().isActive());
-        letReplyArrive();
+        awaitReply(dataChars);
         s.onReplyDeadline();  // the data
     }
+    // ':', address, function, identifier, LRC, CR LF.
+    static constexpr std::size_t kExceptionChars = 13;
+    // ':', the device layout with the function code after its address (7 + 6 * rows bytes), LRC,
+    // CR LF: a read reply, and the echo of a write.
+    static constexpr std::size_t kModel100Chars = 259;
+    static constexpr std::size_t kModel401Chars = 571;
 
+    std::unique_ptr<LineWatch> watch;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<ConfigSession> session;
     std::vector<std::string> events;
@@ -200,9 +217,10 @@ TEST_F(ConfigSessionTest, SwitchingDrainsTheNewLineAndClosingEndsTheExchange)
     PtyPeer first, second;
     mapComPort(1, first.slavePath());
     mapComPort(2, second.slavePath());
+    const LineWatch secondLine(second.slavePath());
     ConfigSession& s = create();
     second.send(std::string("stale"));
-    letReplyArrive(50);
+    ASSERT_TRUE(secondLine.waitQueued(5));
     s.switchPort("COM2");
     EXPECT_EQ(s.port().devicePath(), second.slavePath());
     // What waited on the new line was nobody's reply.
@@ -232,8 +250,7 @@ TEST_F(ConfigSessionTest, IdentifierRetryLoadsTheModelAndReadsAgain)
     EXPECT_EQ(s.progressStep(), 20);
     EXPECT_EQ(s.progressPosition(), 0);
 
-    peer.send(exceptionReply(0xE4, 100));
-    letReplyArrive(50);
+    sendReply(peer, exceptionReply(0xE4, 100));
     s.onReplyDeadline();
     expectOnly("map QZV_1XX.dat");
     EXPECT_EQ(s.deviceId(), 100);
@@ -252,8 +269,7 @@ TEST_F(ConfigSessionTest, IdentifierRetryLoadsTheModelAndReadsAgain)
     ConfigImage image;
     image.deviceId = 100;
     image.settings = DeviceSettings{9, 0xD5, 2, NetworkMode::ThreeWire};
-    peer.send(readDataReply(image, map));
-    letReplyArrive(50);
+    sendReply(peer, readDataReply(image, map));
     s.onReplyDeadline();
     expectOnly("read data");
     EXPECT_EQ(s.configBlock(), buildDeviceBlock(image, map));
@@ -271,8 +287,7 @@ TEST_F(ConfigSessionTest, ExceptionWithTheHeldIdentifierEndsSilently)
     ASSERT_TRUE(s.startRead());
     events.clear();
     peer.receive();
-    peer.send(exceptionReply(0xE4, 100));
-    letReplyArrive(50);
+    sendReply(peer, exceptionReply(0xE4, 100));
     s.onReplyDeadline();
     expectNothingReported();
     EXPECT_FALSE(s.replyTimer().isActive());
@@ -289,8 +304,7 @@ TEST_F(ConfigSessionTest, RefusedWriteAlwaysShowsTheIdentifierMessage)
     s.startWrite([] { return model100Settings(); });
     events.clear();
     peer.receive();
-    peer.send(exceptionReply(0xE5, 200));  // a known model, yet no model is loaded for a write
-    letReplyArrive(50);
+    sendReply(peer, exceptionReply(0xE5, 200));  // a known model, yet no model is loaded for a write
     s.onReplyDeadline();
     expectOnly("error: Ошибка ID устройства 200 вместо 100");
     EXPECT_EQ(s.deviceId(), 100);
@@ -325,8 +339,7 @@ TEST_F(ConfigSessionTest, WriteSendsTheImageAndTheEchoIsApplied)
     EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 8), (Bytes{0x00, 0x65, 0x00, 100, 12, 0x15, 0x00, 0x10}));
 
     // The transducer answers from its new address with the same image.
-    peer.send(echoOf(raw, 12));
-    letReplyArrive(50);
+    sendReply(peer, echoOf(raw, 12));
     s.onReplyDeadline();
     expectOnly("echo matched");
     EXPECT_FALSE(s.writePending());
@@ -345,8 +358,7 @@ TEST_F(ConfigSessionTest, EchoFromAnotherAddressIsATransmissionError)
     events.clear();
     const Bytes raw = rawOf(peer.receiveText());
     ASSERT_GE(raw.size(), 8u);
-    peer.send(echoOf(raw, 13));  // the block asked for address 0
-    letReplyArrive(50);
+    sendReply(peer, echoOf(raw, 13));  // the block asked for address 0
     const QByteArray before = s.configBlock();
     s.onReplyDeadline();
     expectOnly("error: Ошибка при передаче данных");
@@ -364,8 +376,7 @@ TEST_F(ConfigSessionTest, EchoTooShortForAMapReplacedMeanwhileIsAReceptionError)
     // Another map (as from a file) while the write waits: its 46 rows do not fit the 20 echoed.
     ASSERT_TRUE(s.selectModel(401));
     events.clear();
-    peer.send(echoOf(raw, 0));
-    letReplyArrive(50);
+    sendReply(peer, echoOf(raw, 0));
     s.onReplyDeadline();
     expectOnly("error: Ошибка при приеме данных");
 }
@@ -379,8 +390,7 @@ TEST_F(ConfigSessionTest, MissingLineFeedIsAReceptionError)
     peer.receive();
     Bytes reply = exceptionReply(0xE4, 100);
     reply.pop_back();
-    peer.send(reply);
-    letReplyArrive(50);
+    sendReply(peer, reply);
     s.onReplyDeadline();
     expectOnly("error: Ошибка при приеме данных");
     EXPECT_EQ(s.deviceId(), 0);
@@ -396,8 +406,7 @@ TEST_F(ConfigSessionTest, ReadDataShorterThanTheMapChangesNothing)
     ASSERT_TRUE(s.startRead());
     events.clear();
     peer.receive();
-    peer.send(FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
-    letReplyArrive(50);
+    sendReply(peer, FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
     s.onReplyDeadline();
     expectOnly("error: Ошибка при приеме данных");
     EXPECT_TRUE(s.configBlock().isEmpty());
@@ -464,7 +473,7 @@ TEST_F(ConfigSessionTest, ProgressFillsInTwentyFiveTicksAndStopsOnTheNext)
 TEST_F(ConfigSessionTest, SimulatedTransducerIsIdentifiedAndRead)
 {
     ConfigSession& s = openOnSim({"--model", "100", "--address", "7", "--settings", "0xD5", "--network", "0x20"});
-    readSimulated(s);
+    readSimulated(s, kModel100Chars);
     EXPECT_EQ(events, (std::vector<std::string>{"progress 0", "map QZV_1XX.dat", "read data"}));
     EXPECT_EQ(s.deviceId(), 100);
     EXPECT_EQ(s.registerMap().listedCount(), 11);
@@ -478,7 +487,7 @@ TEST_F(ConfigSessionTest, SimulatedTransducerIsIdentifiedAndRead)
 TEST_F(ConfigSessionTest, SimulatedWriteIsEchoedAndApplied)
 {
     ConfigSession& s = openOnSim({"--model", "401"});
-    readSimulated(s);
+    readSimulated(s, kModel401Chars);
     ASSERT_EQ(s.registerMap().listedCount(), 37);
     const auto read = decodeDeviceBlock(s.configBlock(), 46, 0);
     ASSERT_TRUE(read.has_value());
@@ -486,7 +495,7 @@ TEST_F(ConfigSessionTest, SimulatedWriteIsEchoedAndApplied)
     DeviceSettings settings = read->settings;
     settings.address = 5;
     s.startWrite([&] { return settings; });
-    letReplyArrive(1000);  // 573 characters of request
+    awaitReply(kModel401Chars);  // the echo is as long as the request
     s.onReplyDeadline();
     EXPECT_EQ(events, (std::vector<std::string>{"progress 0", "echo matched"}));
     EXPECT_EQ(static_cast<std::uint8_t>(s.configBlock()[0]), 5);
@@ -497,7 +506,7 @@ TEST_F(ConfigSessionTest, SimulatedUnknownIdentifier)
     ConfigSession& s = openOnSim({"--model", "777"});
     ASSERT_TRUE(s.startRead());
     events.clear();
-    letReplyArrive();
+    awaitReply(kExceptionChars);
     s.onReplyDeadline();
     // The map is emptied before the identifier is refused.
     EXPECT_EQ(events, (std::vector<std::string>{"map ", "error: Ошибка ID устройства 777 вместо 0"}));
@@ -530,23 +539,30 @@ TEST_F(ConfigSessionTest, NoPortMeansNoReply)
     expectOnly("error: Преобразователь не отвечает");
 }
 
-class DamagedReply : public ConfigSessionTest, public ::testing::WithParamInterface<const char*> { };
+struct Damage {
+    const char* fault;
+    std::size_t chars;  // of the damaged identification reply
+};
+
+class DamagedReply : public ConfigSessionTest, public ::testing::WithParamInterface<Damage> { };
 
 TEST_P(DamagedReply, IsAReceptionError)
 {
-    ConfigSession& s = openOnSim({"--model", "100", "--fault", GetParam()});
+    ConfigSession& s = openOnSim({"--model", "100", "--fault", GetParam().fault});
     ASSERT_TRUE(s.startRead());
     events.clear();
-    letReplyArrive();
+    awaitReply(GetParam().chars);
     s.onReplyDeadline();
     expectOnly("error: Ошибка при приеме данных");
     EXPECT_EQ(s.deviceId(), 0);
     EXPECT_TRUE(s.registerMap().registerRows.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DamagedReply, ::testing::Values("stray-byte", "lowercase", "bad-checksum"),
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedReply,
+                         ::testing::Values(Damage{"stray-byte", 14}, Damage{"lowercase", 13},
+                                           Damage{"bad-checksum", 13}),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             std::string name = info.param.fault;
                              for (char& ch : name)
                                  if (ch == '-')
                                      ch = '_';
