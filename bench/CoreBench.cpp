@@ -138,8 +138,8 @@ void BM_BuildConfigBlock46(benchmark::State& state)
     image.settings.linkSettings = 0x15;
     image.settings.cellSize = 2;
     for (auto _ : state) {
-        const QByteArray block = buildConfigBlock(image, map);
-        benchmark::DoNotOptimize(block.constData());
+        const Bytes block = buildConfigBlock(image, map);
+        benchmark::DoNotOptimize(block.data());
     }
     state.SetLabel(std::to_string(map.registerRows.size()) + " rows");
 }
@@ -153,13 +153,13 @@ void BM_DecodeDeviceBlock46(benchmark::State& state)
     image.settings.address = 1;
     image.settings.linkSettings = 0x15;
     image.settings.cellSize = 2;
-    const QByteArray block = buildDeviceBlock(image, map);
+    const Bytes block = buildDeviceBlock(image, map);
     const int rows = static_cast<int>(map.registerRows.size());
     for (auto _ : state) {
         auto decoded = decodeDeviceBlock(block, rows, map.listedCount());
         benchmark::DoNotOptimize(decoded);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * block.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
 BENCHMARK(BM_DecodeDeviceBlock46);
 

@@ -12,17 +12,6 @@ namespace sim {
 
 namespace {
 
-Bytes toBytes(const QByteArray& a)
-{
-    return Bytes(reinterpret_cast<const std::uint8_t*>(a.constData()),
-                 reinterpret_cast<const std::uint8_t*>(a.constData()) + a.size());
-}
-
-QByteArray toQByteArray(std::span<const std::uint8_t> b)
-{
-    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-}
-
 constexpr std::uint8_t kIllegalFunction = 1;
 constexpr std::uint8_t kIllegalDataAddress = 2;
 constexpr std::uint8_t kIllegalDataValue = 3;
@@ -40,7 +29,7 @@ Transducer::Transducer(const TransducerSetup& setup)
     ConfigImage image;
     image.deviceId = deviceId_;
     image.settings = setup.settings;
-    image_ = toBytes(buildDeviceBlock(image, map_));
+    image_ = buildDeviceBlock(image, map_);
     // Whatever the block builder gives, the image must hold its six fixed bytes and whole rows.
     if (image_.size() < 6)
         image_.resize(6);
@@ -133,7 +122,7 @@ std::optional<Reply> Transducer::configExchange(const Request& request)
         // An image of broken length is no image: take nothing, say nothing.
         if (payload.size() < 6 || (payload.size() - 6) % 6 != 0)
             return std::nullopt;
-        image_ = toBytes(writeLayoutToDeviceLayout(toQByteArray(payload)));
+        image_ = writeLayoutToDeviceLayout(Bytes(payload.begin(), payload.end()));
         refreshMapTexts();
         r.imageWritten = true;
     }

@@ -3,30 +3,31 @@
 #include "DeviceModel.h"
 #include "TextRules.h"
 
-#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
-void appendRowBytes(QByteArray& block, const RegisterMap& map)
+void appendRowBytes(Bytes& block, const RegisterMap& map)
 {
     for (const RegisterEntry& row : map.registerRows) {
         const unsigned address = parseHexText(row.address);
-        block.append(static_cast<char>((address >> 8) & 0xFF));
-        block.append(static_cast<char>(address & 0xFF));
+        block.push_back(static_cast<std::uint8_t>((address >> 8) & 0xFF));
+        block.push_back(static_cast<std::uint8_t>(address & 0xFF));
     }
     for (const RegisterEntry& row : map.registerRows) {
         const std::uint32_t raw = coefficientRaw(row.coefficient, row.name);
-        block.append(static_cast<char>((raw >> 16) & 0xFF));
-        block.append(static_cast<char>((raw >> 8) & 0xFF));
-        block.append(static_cast<char>(raw & 0xFF));
-        block.append(static_cast<char>(parseDecimalText(row.size) & 0xFF));
+        block.push_back(static_cast<std::uint8_t>((raw >> 16) & 0xFF));
+        block.push_back(static_cast<std::uint8_t>((raw >> 8) & 0xFF));
+        block.push_back(static_cast<std::uint8_t>(raw & 0xFF));
+        block.push_back(static_cast<std::uint8_t>(parseDecimalText(row.size) & 0xFF));
     }
 }
 
-std::uint8_t byteAt(const QByteArray& block, qsizetype index)
+// Callers check the length first; the index is only ever within the block.
+std::uint8_t byteAt(std::span<const std::uint8_t> block, std::size_t index)
 {
-    return static_cast<std::uint8_t>(block[index]);
+    return block[index];
 }
 
 } // namespace
@@ -59,40 +60,41 @@ QString coefficientText(std::uint32_t raw, const QString& name)
     return formatFixed(x, 0);
 }
 
-QByteArray buildConfigBlock(const ConfigImage& image, const RegisterMap& map)
+Bytes buildConfigBlock(const ConfigImage& image, const RegisterMap& map)
 {
-    QByteArray block;
-    block.reserve(6 + 6 * map.registerRows.size());
-    block.append(static_cast<char>(image.deviceId >> 8));
-    block.append(static_cast<char>(image.deviceId & 0xFF));
-    block.append(static_cast<char>(image.settings.address));
-    block.append(static_cast<char>(image.settings.linkSettings));
-    block.append(static_cast<char>(image.settings.cellSize));
-    block.append(static_cast<char>(image.settings.networkMode));
+    Bytes block;
+    block.reserve(6 + 6 * static_cast<std::size_t>(map.registerRows.size()));
+    block.push_back(static_cast<std::uint8_t>(image.deviceId >> 8));
+    block.push_back(static_cast<std::uint8_t>(image.deviceId & 0xFF));
+    block.push_back(static_cast<std::uint8_t>(image.settings.address));
+    block.push_back(static_cast<std::uint8_t>(image.settings.linkSettings));
+    block.push_back(static_cast<std::uint8_t>(image.settings.cellSize));
+    block.push_back(static_cast<std::uint8_t>(image.settings.networkMode));
     appendRowBytes(block, map);
     return block;
 }
 
-QByteArray buildDeviceBlock(const ConfigImage& image, const RegisterMap& map)
+Bytes buildDeviceBlock(const ConfigImage& image, const RegisterMap& map)
 {
-    QByteArray block;
-    block.reserve(6 + 6 * map.registerRows.size());
-    block.append(static_cast<char>(image.settings.address));
-    block.append(static_cast<char>(image.deviceId >> 8));
-    block.append(static_cast<char>(image.deviceId & 0xFF));
-    block.append(static_cast<char>(image.settings.linkSettings));
-    block.append(static_cast<char>(image.settings.cellSize));
-    block.append(static_cast<char>(image.settings.networkMode));
+    Bytes block;
+    block.reserve(6 + 6 * static_cast<std::size_t>(map.registerRows.size()));
+    block.push_back(static_cast<std::uint8_t>(image.settings.address));
+    block.push_back(static_cast<std::uint8_t>(image.deviceId >> 8));
+    block.push_back(static_cast<std::uint8_t>(image.deviceId & 0xFF));
+    block.push_back(static_cast<std::uint8_t>(image.settings.linkSettings));
+    block.push_back(static_cast<std::uint8_t>(image.settings.cellSize));
+    block.push_back(static_cast<std::uint8_t>(image.settings.networkMode));
     appendRowBytes(block, map);
     return block;
 }
 
-std::optional<DecodedBlock> decodeDeviceBlock(const QByteArray& block, int rowCount, int listedCount)
+std::optional<DecodedBlock> decodeDeviceBlock(std::span<const std::uint8_t> block, int rowCount,
+                                              int listedCount)
 {
     if (rowCount < 0 || listedCount < 0 || listedCount > rowCount)
         return std::nullopt;
     // Never read past what arrived: a block too short for the map is not shown at all.
-    const qsizetype n = rowCount;
+    const std::size_t n = static_cast<std::size_t>(rowCount);
     if (block.size() < 6 + 6 * n)
         return std::nullopt;
 
@@ -102,8 +104,8 @@ std::optional<DecodedBlock> decodeDeviceBlock(const QByteArray& block, int rowCo
     decoded.settings.cellSize = byteAt(block, 4);
     decoded.settings.networkMode = static_cast<NetworkMode>(byteAt(block, 5));
     decoded.listedRows.reserve(listedCount);
-    qsizetype p = 6 + 2 * n;  // the hidden rows' addresses are skipped
-    for (int i = 0; i < listedCount; ++i) {
+    std::size_t p = 6 + 2 * n;  // the hidden rows' addresses are skipped
+    for (std::size_t i = 0; i < static_cast<std::size_t>(listedCount); ++i) {
         BlockRowTexts row;
         const unsigned address = byteAt(block, 6 + 2 * i) * 256u + byteAt(block, 7 + 2 * i);
         row.address = formatAddress(address);
@@ -116,11 +118,11 @@ std::optional<DecodedBlock> decodeDeviceBlock(const QByteArray& block, int rowCo
     return decoded;
 }
 
-QByteArray writeLayoutToDeviceLayout(const QByteArray& block)
+Bytes writeLayoutToDeviceLayout(const Bytes& block)
 {
     if (block.size() < 3)
         return block;
-    QByteArray device = block;
+    Bytes device = block;
     device[0] = block[2];
     device[1] = block[0];
     device[2] = block[1];

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "Bytes.h"
 #include "DeviceSettings.h"
 #include "RegisterMap.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 // The transducer's configuration image, 6 + 6n bytes.
 // Device layout (read reply, what the window shows): address, id hi, id lo, link, cell, network.
@@ -27,10 +28,10 @@ struct ConfigImage {
 };
 
 // Write layout from the image fields and every row of the map (listed, then hidden).
-QByteArray buildConfigBlock(const ConfigImage& image, const RegisterMap& map);
+Bytes buildConfigBlock(const ConfigImage& image, const RegisterMap& map);
 
 // Device layout, as a transducer sends it in a read reply (the simulator builds its replies so).
-QByteArray buildDeviceBlock(const ConfigImage& image, const RegisterMap& map);
+Bytes buildDeviceBlock(const ConfigImage& image, const RegisterMap& map);
 
 // What a device-layout (or post-write) block says about the first `listedCount` rows of a map of
 // `rowCount` rows. Returns nullopt when the block is shorter than 6 + 6 * rowCount bytes: nothing
@@ -44,8 +45,8 @@ struct DecodedBlock {
     DeviceSettings settings;
     QList<BlockRowTexts> listedRows;
 };
-std::optional<DecodedBlock> decodeDeviceBlock(const QByteArray& block, int rowCount, int listedCount);
+std::optional<DecodedBlock> decodeDeviceBlock(std::span<const std::uint8_t> block, int rowCount, int listedCount);
 
 // The write-layout block with bytes 0..2 turned into the device layout (address first), as the
 // echo of a write is compared and kept. Blocks shorter than 3 bytes come back unchanged.
-QByteArray writeLayoutToDeviceLayout(const QByteArray& block);
+Bytes writeLayoutToDeviceLayout(const Bytes& block);

@@ -2,7 +2,9 @@
 
 #include "FrameCodec.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 Bytes readRequestFrame(std::uint16_t deviceId)
 {
@@ -11,19 +13,18 @@ Bytes readRequestFrame(std::uint16_t deviceId)
     return FrameCodec::asciiFrame(raw);
 }
 
-Bytes writeRequestFrame(const QByteArray& writeLayoutBlock)
+Bytes writeRequestFrame(std::span<const std::uint8_t> writeLayoutBlock)
 {
     Bytes raw;
-    raw.reserve(static_cast<std::size_t>(writeLayoutBlock.size()) + 2);
+    raw.reserve(writeLayoutBlock.size() + 2);
     raw.push_back(0x00);
     raw.push_back(kWriteConfig);
-    for (char c : writeLayoutBlock)
-        raw.push_back(static_cast<std::uint8_t>(c));
+    raw.insert(raw.end(), writeLayoutBlock.begin(), writeLayoutBlock.end());
     return FrameCodec::asciiFrame(raw);
 }
 
 ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCount,
-                              const QByteArray& sentBlock)
+                              std::span<const std::uint8_t> sentBlock)
 {
     ConfigReply reply;
     const std::size_t len = received.size();
@@ -42,33 +43,34 @@ ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCou
     reply.function = f;
     reply.address = raw[0];
     // The body: the raw reply without its function code, transducer address first.
-    QByteArray body;
-    body.reserve(static_cast<qsizetype>(raw.size()) - 1);
-    body.append(static_cast<char>(raw[0]));
-    for (std::size_t k = 2; k < raw.size(); ++k)
-        body.append(static_cast<char>(raw[k]));
+    Bytes body;
+    body.reserve(raw.size() - 1);
+    body.push_back(raw[0]);
+    body.insert(body.end(), raw.begin() + 2, raw.end());
 
     if (f == kReadConfig) {
-        const qsizetype needed = 6 + 6 * static_cast<qsizetype>(rowCount < 0 ? 0 : rowCount);
+        const std::size_t needed = 6 + 6 * static_cast<std::size_t>(rowCount < 0 ? 0 : rowCount);
         if (body.size() < needed)
             return reply;  // shorter than the map needs: a reception error, nothing is shown
         reply.kind = ReplyKind::ReadData;
-        reply.block = body;
+        reply.block = std::move(body);
         return reply;
     }
     if (f == kWriteConfig) {
-        if (sentBlock.isEmpty()) {
+        if (sentBlock.empty()) {
             reply.kind = ReplyKind::WriteEchoNoBlock;
             return reply;
         }
         // Back into the write layout: identifier first, the address after it.
-        QByteArray echo = body.mid(1);
+        Bytes echo(body.begin() + 1, body.end());
         if (echo.size() < 2) {
             reply.kind = ReplyKind::WriteEchoDiffers;
             return reply;
         }
-        echo.insert(2, body[0]);
-        const bool same = echo.size() >= sentBlock.size() && echo.left(sentBlock.size()) == sentBlock;
+        echo.insert(echo.begin() + 2, body[0]);
+        // Only the sent length is compared: trailing bytes of a longer echo do not count.
+        const bool same = echo.size() >= sentBlock.size() &&
+                          std::equal(sentBlock.begin(), sentBlock.end(), echo.begin());
         reply.kind = same ? ReplyKind::WriteEchoMatch : ReplyKind::WriteEchoDiffers;
         return reply;
     }
@@ -76,8 +78,7 @@ ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCou
         if (body.size() < 3)
             return reply;  // no identifier to judge
         reply.kind = ReplyKind::Exception;
-        reply.reportedId = static_cast<std::uint16_t>(static_cast<std::uint8_t>(body[1]) * 256 +
-                                                      static_cast<std::uint8_t>(body[2]));
+        reply.reportedId = static_cast<std::uint16_t>(body[1] * 256 + body[2]);
         return reply;
     }
     reply.kind = ReplyKind::Ignored;

@@ -3,8 +3,6 @@
 #include "Bytes.h"
 #include "FunctionCodes.h"
 
-#include <QByteArray>
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,7 +14,7 @@
 // ':' 00 64 idHi idLo LRC CR LF — every transducer on the line (address 0) answers.
 Bytes readRequestFrame(std::uint16_t deviceId);
 // ':' 00 65 <write-layout block> LRC CR LF, the whole image in one frame.
-Bytes writeRequestFrame(const QByteArray& writeLayoutBlock);
+Bytes writeRequestFrame(std::span<const std::uint8_t> writeLayoutBlock);
 
 enum class ReplyKind {
     NoReply,          // nothing arrived by the deadline
@@ -34,7 +32,7 @@ struct ConfigReply {
     std::uint8_t function = 0;
     std::uint8_t address = 0;
     std::uint16_t reportedId = 0;
-    QByteArray block;  // ReadData only
+    Bytes block;  // ReadData only
 };
 
 // Judges the `received` bytes (at most what the port returned; never read beyond them).
@@ -42,4 +40,4 @@ struct ConfigReply {
 // must carry 6 + 6 * rowCount bytes after its function code. `sentBlock` is the write-layout block
 // of the last write, compared byte by byte with the echo turned into the same layout.
 ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCount,
-                              const QByteArray& sentBlock);
+                              std::span<const std::uint8_t> sentBlock);

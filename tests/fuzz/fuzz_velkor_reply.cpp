@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // First byte: rows of the map the window holds; second: how long the block of the last write was.
     const int rowCount = data[0] % 64;
     const int sentLength = data[1] % 80;
-    QByteArray sent;
+    Bytes sent;
     for (int i = 0; i < sentLength; ++i)
-        sent.append(static_cast<char>(i * 7));
+        sent.push_back(static_cast<std::uint8_t>(i * 7));
     const std::span<const std::uint8_t> received(data + 2, size - 2);
     const ConfigReply reply = decodeConfigReply(received, rowCount, sent);
-    if (reply.kind == ReplyKind::ReadData && reply.block.size() < 6 + 6 * rowCount)
+    if (reply.kind == ReplyKind::ReadData && reply.block.size() < 6 + 6 * static_cast<std::size_t>(rowCount))
         std::abort();
     if (reply.kind == ReplyKind::NoReply && !received.empty())
         std::abort();

@@ -30,11 +30,6 @@ TransducerSetup model(int id)
     return s;
 }
 
-Bytes toBytes(const QByteArray& a)
-{
-    return Bytes(a.begin(), a.end());
-}
-
 Bytes readConfig(std::uint16_t id)
 {
     return {0x00, 0x64, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
@@ -106,7 +101,7 @@ TEST(TransducerConfigExchange, ReadWithOwnIdentifierSendsTheDeviceLayout)
         image.settings.linkSettings = 0xD5;
         image.settings.cellSize = 4;
         image.settings.networkMode = NetworkMode::ThreeWire;
-        EXPECT_EQ(block, toBytes(buildDeviceBlock(image, map)));
+        EXPECT_EQ(block, buildDeviceBlock(image, map));
         EXPECT_EQ(t.registerMap(), map);
     }
 }
@@ -130,12 +125,12 @@ TEST(TransducerConfigExchange, WriteWithOwnIdentifierTakesImageAndEchoesIt)
     expected.insert(expected.end(), image.begin() + 3, image.end());
     EXPECT_EQ(reply->pdu, expected);
     // What the tool does with an echo gives back exactly the block it sent.
-    QByteArray echoBody(reinterpret_cast<const char*>(reply->pdu.data()), static_cast<qsizetype>(reply->pdu.size()));
-    echoBody.remove(1, 1);
-    const char address = echoBody[0];
-    echoBody.remove(0, 1);
-    echoBody.insert(2, address);
-    EXPECT_EQ(toBytes(echoBody), image);
+    Bytes echoBody = reply->pdu;
+    echoBody.erase(echoBody.begin() + 1);
+    const std::uint8_t address = echoBody[0];
+    echoBody.erase(echoBody.begin());
+    echoBody.insert(echoBody.begin() + 2, address);
+    EXPECT_EQ(echoBody, image);
 
     EXPECT_EQ(t.address(), 7);
     EXPECT_EQ(t.linkSettings(), 0x85);

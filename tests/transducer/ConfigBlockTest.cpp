@@ -1,13 +1,40 @@
 #include "ConfigBlock.h"
 #include "DeviceModel.h"
 
+#include <QByteArray>
+
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 
 QString u(const char* text)
 {
     return QString::fromUtf8(text);
+}
+
+// Blocks are written out here as hex text, blanks allowed.
+Bytes fromHex(const char* text)
+{
+    const QByteArray raw = QByteArray::fromHex(text);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(raw.constData());
+    return Bytes(data, data + raw.size());
+}
+
+// Hex text of a block, so that a failure shows the bytes side by side.
+QByteArray toHex(const Bytes& bytes, char separator = '\0')
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+        .toHex(separator);
+}
+
+// `length` bytes from `pos` (both within the block).
+Bytes slice(const Bytes& bytes, std::size_t pos, std::size_t length)
+{
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(pos + length));
 }
 
 struct EncodeCase {
@@ -139,10 +166,10 @@ TEST(ConfigBlocks, WriteLayoutHasIdentifierFirst)
     image.settings.linkSettings = 0xD5;
     image.settings.cellSize = 2;
     image.settings.networkMode = static_cast<NetworkMode>(0x30);
-    const QByteArray expected = QByteArray::fromHex("0191 07 D5 02 30"
-                                                    "0000 0012 FF00"
-                                                    "010000 02  018000 04  010000 01");
-    EXPECT_EQ(buildConfigBlock(image, smallMap()).toHex(' '), expected.toHex(' '));
+    const Bytes expected = fromHex("0191 07 D5 02 30"
+                                   "0000 0012 FF00"
+                                   "010000 02  018000 04  010000 01");
+    EXPECT_EQ(toHex(buildConfigBlock(image, smallMap()), ' '), toHex(expected, ' '));
 }
 
 struct RowBytesCase {
@@ -168,10 +195,10 @@ TEST(ConfigBlocks, RowTextsReadAsNumbers)
     for (const auto& c : cases) {
         RegisterMap map;
         map.append({u(kVoltage), u(c.address), u(c.size), u(c.coefficient)}, 0);
-        const QByteArray block = buildConfigBlock(ConfigImage{}, map);
-        ASSERT_EQ(block.size(), 12) << c.what;
-        EXPECT_EQ(block.mid(6, 2).toHex().toUpper(), QByteArray(c.addressBytes)) << c.what;
-        EXPECT_EQ(block.mid(8, 4).toHex().toUpper(), QByteArray(c.rowBytes)) << c.what;
+        const Bytes block = buildConfigBlock(ConfigImage{}, map);
+        ASSERT_EQ(block.size(), 12u) << c.what;
+        EXPECT_EQ(toHex(slice(block, 6, 2)).toUpper(), QByteArray(c.addressBytes)) << c.what;
+        EXPECT_EQ(toHex(slice(block, 8, 4)).toUpper(), QByteArray(c.rowBytes)) << c.what;
     }
 }
 
@@ -184,11 +211,11 @@ TEST(ConfigBlocks, DeviceLayoutHasAddressFirstAndDecodesBack)
     image.settings.cellSize = 4;
     image.settings.networkMode = NetworkMode::ThreeWire;
     const RegisterMap map = smallMap();
-    const QByteArray block = buildDeviceBlock(image, map);
-    EXPECT_EQ(block.toHex(' '), QByteArray::fromHex("07 0191 07 04 20"
-                                                    "0000 0012 FF00"
-                                                    "010000 02  018000 04  010000 01")
-                                    .toHex(' '));
+    const Bytes block = buildDeviceBlock(image, map);
+    EXPECT_EQ(toHex(block, ' '), toHex(fromHex("07 0191 07 04 20"
+                                               "0000 0012 FF00"
+                                               "010000 02  018000 04  010000 01"),
+                                       ' '));
 
     const auto decoded = decodeDeviceBlock(block, 3, 2);
     ASSERT_TRUE(decoded.has_value());
@@ -209,7 +236,7 @@ TEST(ConfigBlocks, DeviceLayoutHasAddressFirstAndDecodesBack)
 TEST(ConfigBlocks, DecodeSkipsHiddenAddressesBeforeCoefficients)
 {
     // Two rows, one listed: the coefficient of row 0 sits after both addresses.
-    const QByteArray block = QByteArray::fromHex("01 0064 05 02 10  0003 FF00  00CCCC 05  010000 01");
+    const Bytes block = fromHex("01 0064 05 02 10  0003 FF00  00CCCC 05  010000 01");
     const auto decoded = decodeDeviceBlock(block, 2, 1);
     ASSERT_TRUE(decoded.has_value());
     ASSERT_EQ(decoded->listedRows.size(), 1);
@@ -228,8 +255,8 @@ struct ShortBlockCase {
 
 TEST(ConfigBlocks, BlocksTooShortForTheMapAreRefused)
 {
-    const QByteArray full = buildDeviceBlock(ConfigImage{}, smallMap());  // 24 bytes
-    ASSERT_EQ(full.size(), 24);
+    const Bytes full = buildDeviceBlock(ConfigImage{}, smallMap());  // 24 bytes
+    ASSERT_EQ(full.size(), 24u);
     const ShortBlockCase cases[] = {
         {"whole block", 24, 3, 2, true},
         {"one byte short", 23, 3, 2, false},
@@ -242,7 +269,7 @@ TEST(ConfigBlocks, BlocksTooShortForTheMapAreRefused)
         {"negative row count", 24, -1, 0, false},
     };
     for (const auto& c : cases) {
-        const QByteArray block = full.left(c.blockSize);
+        const Bytes block = slice(full, 0, static_cast<std::size_t>(c.blockSize));
         EXPECT_EQ(decodeDeviceBlock(block, c.rowCount, c.listedCount).has_value(), c.decodes) << c.what;
     }
 }
@@ -256,20 +283,20 @@ TEST(ConfigBlocks, WriteLayoutTurnsIntoDeviceLayout)
     image.settings.cellSize = 2;
     const RegisterMap map = defaultRegisterMap(*findDeviceModel(401));
     EXPECT_EQ(writeLayoutToDeviceLayout(buildConfigBlock(image, map)), buildDeviceBlock(image, map));
-    EXPECT_EQ(writeLayoutToDeviceLayout(QByteArray::fromHex("0102")), QByteArray::fromHex("0102"));
-    EXPECT_EQ(writeLayoutToDeviceLayout(QByteArray::fromHex("010203")), QByteArray::fromHex("030102"));
+    EXPECT_EQ(writeLayoutToDeviceLayout(fromHex("0102")), fromHex("0102"));
+    EXPECT_EQ(writeLayoutToDeviceLayout(fromHex("010203")), fromHex("030102"));
 }
 
 TEST(ConfigBlocks, Model401BlockHas282Bytes)
 {
     const RegisterMap map = defaultRegisterMap(*findDeviceModel(401));
-    const QByteArray block = buildConfigBlock(ConfigImage{}, map);
-    EXPECT_EQ(block.size(), 6 + 6 * 46);
+    const Bytes block = buildConfigBlock(ConfigImage{}, map);
+    EXPECT_EQ(block.size(), 6u + 6 * 46);
     // The last hidden row: 0xFF11, coefficient 5000 (01 00 00), size 1.
-    EXPECT_EQ(block.mid(6 + 2 * 45, 2), QByteArray::fromHex("FF11"));
-    EXPECT_EQ(block.right(4), QByteArray::fromHex("01000001"));
+    EXPECT_EQ(slice(block, 6 + 2 * 45, 2), fromHex("FF11"));
+    EXPECT_EQ(slice(block, block.size() - 4, 4), fromHex("01000001"));
     // Row 33 (Wp+): direct factor 1, size 5.
-    EXPECT_EQ(block.mid(6 + 2 * 46 + 4 * 33, 4), QByteArray::fromHex("01000005"));
+    EXPECT_EQ(slice(block, 6 + 2 * 46 + 4 * 33, 4), fromHex("01000005"));
 }
 
 } // namespace

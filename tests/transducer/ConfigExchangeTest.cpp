@@ -31,7 +31,7 @@ std::string frame(const std::vector<int>& raw)
     return out;
 }
 
-ConfigReply judge(const std::string& received, int rowCount = 0, const QByteArray& sent = {})
+ConfigReply judge(const std::string& received, int rowCount = 0, const Bytes& sent = {})
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(received.data());
     return decodeConfigReply(std::span<const std::uint8_t>(data, received.size()), rowCount, sent);
@@ -45,17 +45,17 @@ TEST(ConfigRequests, ReadRequestCarriesTheIdentifier)
 
 TEST(ConfigRequests, WriteRequestCarriesTheWholeBlock)
 {
-    const QByteArray block("\x01\x91\x05\x15\x02\x10", 6);
+    const Bytes block{0x01, 0x91, 0x05, 0x15, 0x02, 0x10};
     EXPECT_EQ(text(writeRequestFrame(block)), frame({0x00, 0x65, 0x01, 0x91, 0x05, 0x15, 0x02, 0x10}));
     // 1 + 2 * (2 + 6 + 6n + 1) + 2 characters for n rows.
-    EXPECT_EQ(writeRequestFrame(QByteArray(6 + 6 * 46, '\0')).size(), 1u + 2 * (2 + 6 + 6 * 46 + 1) + 2);
+    EXPECT_EQ(writeRequestFrame(Bytes(6 + 6 * 46, 0x00)).size(), 1u + 2 * (2 + 6 + 6 * 46 + 1) + 2);
 }
 
 struct ReplyCase {
     const char* shows;
     std::string received;
     int rowCount;
-    QByteArray sent;
+    Bytes sent;
     ReplyKind kind;
 };
 
@@ -67,7 +67,7 @@ TEST_P(ReplyTable, Verdict)
     EXPECT_EQ(static_cast<int>(judge(c.received, c.rowCount, c.sent).kind), static_cast<int>(c.kind)) << c.shows;
 }
 
-const QByteArray kSent("\x00\x64\x07\x15\x02\x10", 6);  // write layout: id 100, address 7
+const Bytes kSent{0x00, 0x64, 0x07, 0x15, 0x02, 0x10};  // write layout: id 100, address 7
 
 std::string withoutLastByte(std::string s)
 {
@@ -122,7 +122,7 @@ TEST(ConfigReplies, ReadDataGivesTheDeviceLayout)
 {
     const ConfigReply reply = judge(frame({1, 0x64, 0, 100, 0x15, 2, 0x30, 0, 3, 1, 0, 0, 2}), 1);
     ASSERT_EQ(reply.kind, ReplyKind::ReadData);
-    EXPECT_EQ(reply.block, QByteArray("\x01\x00\x64\x15\x02\x30\x00\x03\x01\x00\x00\x02", 12));
+    EXPECT_EQ(reply.block, (Bytes{0x01, 0x00, 0x64, 0x15, 0x02, 0x30, 0x00, 0x03, 0x01, 0x00, 0x00, 0x02}));
 }
 
 TEST(ConfigReplies, EchoReportsTheTransducersAddress)

@@ -25,15 +25,10 @@
 
 namespace {
 
-Bytes toBytes(const QByteArray& a)
-{
-    return Bytes(a.begin(), a.end());
-}
-
 // A read data reply: the device layout with the function code after the address.
 Bytes readDataReply(const ConfigImage& image, const RegisterMap& map)
 {
-    Bytes body = toBytes(buildDeviceBlock(image, map));
+    Bytes body = buildDeviceBlock(image, map);
     body.insert(body.begin() + 1, 0x64);
     return FrameCodec::asciiFrame(body);
 }

@@ -128,7 +128,7 @@ void ConfigSession::onReplyDeadline()
     case ReplyKind::WriteEchoMatch:
         // Deliberate: the block sent stays in the write layout but for its first byte, the address
         // that answered; read as the device layout only bytes 0 and 3 onwards mean anything.
-        configBlock_[0] = static_cast<char>(reply.address);
+        configBlock_[0] = reply.address;
         // The map can have changed under a pending write (a file opened meanwhile): a block too
         // short for it is not shown. Only its length decides (the window lists no more rows
         // than the map has).

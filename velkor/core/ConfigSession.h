@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bytes.h"
 #include "DeviceSettings.h"
 #include "LineSettings.h"
 #include "PortSelector.h"
@@ -72,7 +73,7 @@ public:
     void setRow(int row, const RegisterEntry& entry);
     void setRowAddress(int row, const QString& address);
     // The last block read (device layout) or written (device layout once echoed).
-    const QByteArray& configBlock() const { return configBlock_; }
+    const Bytes& configBlock() const { return configBlock_; }
     bool writePending() const { return writePending_; }
     int progressPosition() const { return progressPos_; }
     int progressStep() const { return progressStep_; }
@@ -103,7 +104,7 @@ private:
     SerialPort port_{true};
     PortSelector ports_;
 
-    QByteArray configBlock_;
+    Bytes configBlock_;
     int deviceId_ = 0;
     RegisterMap map_;
 

@@ -48,15 +48,10 @@ private:
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
-Bytes toBytes(const QByteArray& a)
-{
-    return Bytes(a.begin(), a.end());
-}
-
 // A read data reply: the device layout with the function code after the address.
 Bytes readDataReply(const ConfigImage& image, const RegisterMap& map)
 {
-    Bytes body = toBytes(buildDeviceBlock(image, map));
+    Bytes body = buildDeviceBlock(image, map);
     body.insert(body.begin() + 1, 0x64);
     return FrameCodec::asciiFrame(body);
 }
@@ -273,8 +268,8 @@ TEST_F(ConfigSessionTest, IdentifierRetryLoadsTheModelAndReadsAgain)
     s.onReplyDeadline();
     expectOnly("read data");
     EXPECT_EQ(s.configBlock(), buildDeviceBlock(image, map));
-    EXPECT_EQ(static_cast<std::uint8_t>(s.configBlock()[0]), 9);
-    EXPECT_EQ(static_cast<std::uint8_t>(s.configBlock()[3]), 0xD5);
+    EXPECT_EQ(s.configBlock()[0], 9);
+    EXPECT_EQ(s.configBlock()[3], 0xD5);
     EXPECT_FALSE(s.replyTimer().isActive());
     EXPECT_TRUE(s.progressTimer().isActive());
 }
@@ -321,7 +316,7 @@ TEST_F(ConfigSessionTest, WriteSendsTheImageAndTheEchoIsApplied)
     bool blockEmptyWhenAsked = false;
     s.startWrite([&] {
         pendingWhenAsked = s.writePending();
-        blockEmptyWhenAsked = s.configBlock().isEmpty();
+        blockEmptyWhenAsked = s.configBlock().empty();
         return model100Settings(12);
     });
     expectOnly("progress 0");
@@ -345,7 +340,9 @@ TEST_F(ConfigSessionTest, WriteSendsTheImageAndTheEchoIsApplied)
     EXPECT_FALSE(s.writePending());
     // The block sent, its first byte replaced by the address that answered: read as the device
     // layout it says address 12.
-    EXPECT_EQ(s.configBlock().left(6), QByteArray("\x0C\x64\x0C\x15\x00\x10", 6));
+    ASSERT_GE(s.configBlock().size(), 6u);
+    EXPECT_EQ(Bytes(s.configBlock().begin(), s.configBlock().begin() + 6),
+              (Bytes{0x0C, 0x64, 0x0C, 0x15, 0x00, 0x10}));
     EXPECT_TRUE(s.progressTimer().isActive());
 }
 
@@ -359,7 +356,7 @@ TEST_F(ConfigSessionTest, EchoFromAnotherAddressIsATransmissionError)
     const Bytes raw = rawOf(peer.receiveText());
     ASSERT_GE(raw.size(), 8u);
     sendReply(peer, echoOf(raw, 13));  // the block asked for address 0
-    const QByteArray before = s.configBlock();
+    const Bytes before = s.configBlock();
     s.onReplyDeadline();
     expectOnly("error: Ошибка при передаче данных");
     EXPECT_EQ(s.configBlock(), before);
@@ -409,7 +406,7 @@ TEST_F(ConfigSessionTest, ReadDataShorterThanTheMapChangesNothing)
     sendReply(peer, FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
     s.onReplyDeadline();
     expectOnly("error: Ошибка при приеме данных");
-    EXPECT_TRUE(s.configBlock().isEmpty());
+    EXPECT_TRUE(s.configBlock().empty());
     EXPECT_EQ(s.registerMap(), before);
 }
 
@@ -498,7 +495,7 @@ TEST_F(ConfigSessionTest, SimulatedWriteIsEchoedAndApplied)
     awaitReply(kModel401Chars);  // the echo is as long as the request
     s.onReplyDeadline();
     EXPECT_EQ(events, (std::vector<std::string>{"progress 0", "echo matched"}));
-    EXPECT_EQ(static_cast<std::uint8_t>(s.configBlock()[0]), 5);
+    EXPECT_EQ(s.configBlock()[0], 5);
 }
 
 TEST_F(ConfigSessionTest, SimulatedUnknownIdentifier)
