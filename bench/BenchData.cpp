@@ -40,7 +40,8 @@ int replyDataBytes(const RegisterMap& map)
 
 QByteArray configFileBytes(int modelId, std::uint8_t linkSettings)
 {
-    return encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(modelId), modelMap(modelId), {1, linkSettings, 2, NetworkMode::FourWire}));
+    return encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(modelId), modelMap(modelId),
+                                                   {1, linkSettings, 2, NetworkMode::FourWire}));
 }
 
 Bytes replyPdu(int dataBytes)
@@ -85,4 +86,4 @@ double characterMicros(std::uint8_t linkSettings)
     return (1 + dataBits + parityBit + stopBits) * 1e6 / baud;
 }
 
-} // namespace bench
+}  // namespace bench

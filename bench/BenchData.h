@@ -39,4 +39,4 @@ int replyCharacters(bool rtu, int dataBytes);
 // in ASCII mode or 8 in RTU, parity bit when even or odd, one or two stop bits).
 double characterMicros(std::uint8_t linkSettings);
 
-} // namespace bench
+}  // namespace bench

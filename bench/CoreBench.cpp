@@ -185,7 +185,7 @@ void BM_DecodeConfigFile46(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeConfigFile46);
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ParseAsciiReply)->Arg(300)->Arg(401)->ArgName("model");
 BENCHMARK(BM_ParseRtuReply)->Arg(300)->Arg(401)->ArgName("model");

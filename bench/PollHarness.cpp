@@ -177,7 +177,7 @@ long countLogRows(const QString& folder, int& files)
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -292,8 +292,7 @@ int main(int argc, char** argv)
     QObject::connect(&pollTimer, &QTimer::timeout, &dialog, [&] {
         if (opt.stallEvery > 0 && (ticks + 1) % opt.stallEvery == 0) {
             const long long until = bench::monotonicNanos() + opt.stallMs * 1000000LL;
-            while (bench::monotonicNanos() < until) {
-            }
+            while (bench::monotonicNanos() < until) { }
         }
         const long long now = bench::monotonicNanos();
         ++tickInCycle;
@@ -304,7 +303,8 @@ int main(int argc, char** argv)
         // The time the transducer had for the reply read now: since the previous tick's request.
         intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
         if (std::getenv("QZV_HARNESS_TRACE"))
-            std::fprintf(stderr, "tick %ld at %.2f ms late %.2f\n", tickInCycle, (now - cycleStart) / 1e6, lateMs.back());
+            std::fprintf(stderr, "tick %ld at %.2f ms late %.2f\n", tickInCycle, (now - cycleStart) / 1e6,
+                         lateMs.back());
         const bool wasRunning = session.isRunning();
         const unsigned repliesBefore = session.replyCount();
         const long long cpu0 = bench::threadCpuNanos();
@@ -372,7 +372,7 @@ int main(int argc, char** argv)
     const long logRows = countLogRows(PollSession::logFolder(), logFiles);
     const int dataBytes = bench::replyDataBytes(bench::modelMap(modelId));
     const double wireMs = (bench::requestCharacters(opt.rtu) + bench::replyCharacters(opt.rtu, dataBytes))
-                          * bench::characterMicros(settings) / 1000.0;
+        * bench::characterMicros(settings) / 1000.0;
     std::vector<double> early;
     for (double l : lateMs)
         early.push_back(-l);

@@ -56,4 +56,4 @@ inline void printShown(long long shownMonotonicNanos)
     std::fflush(stdout);
 }
 
-} // namespace bench
+}  // namespace bench

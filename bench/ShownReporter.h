@@ -42,4 +42,4 @@ private:
     long long shownAt_ = 0;
 };
 
-} // namespace bench
+}  // namespace bench

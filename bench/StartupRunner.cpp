@@ -63,7 +63,8 @@ Run runOnce(char** argv)
     Run run;
     long long shownNs = 0;
     const std::size_t at = out.find("shown_ns=");
-    if (at != std::string::npos && std::sscanf(out.c_str() + at, "shown_ns=%lld rss_kib=%ld", &shownNs, &run.rssKiB) == 2) {
+    if (at != std::string::npos
+        && std::sscanf(out.c_str() + at, "shown_ns=%lld rss_kib=%ld", &shownNs, &run.rssKiB) == 2) {
         run.ok = true;
         run.startupMs = static_cast<double>(shownNs - spawnedAt) / 1e6;
     } else {
@@ -72,15 +73,14 @@ Run runOnce(char** argv)
     return run;
 }
 
-template <typename T>
-T median(std::vector<T> v)
+template <typename T> T median(std::vector<T> v)
 {
     std::sort(v.begin(), v.end());
     const std::size_t m = v.size() / 2;
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -109,7 +109,7 @@ void BM_TickLogRow(benchmark::State& state)
 }
 BENCHMARK(BM_TickLogRow);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

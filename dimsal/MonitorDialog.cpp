@@ -27,7 +27,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Mervola");
 
-} // namespace
+}  // namespace
 
 MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     : QDialog(parent)
@@ -38,8 +38,8 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     initDimsalResources();
     ui_->setupUi(this);
     setControlId(this, 102);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     icon_ = QIcon(QStringLiteral(":/dimsal/dimsal.svg"));
     dx_ = std::make_unique<DataExchange>(prompter_, this, kCaption);
     bindControls();
@@ -224,10 +224,10 @@ void MonitorDialog::onSystemCommand(int id)
 {
     if (!isAboutCommand(id))
         return;
-    showAboutBox(this, QStringLiteral("About Tuvrane"),
-                 {QStringLiteral("Tuvrane Version 1.0"),
-                  QStringLiteral("Проверка работоспособности преобразователей QZV")},
-                 icon_);
+    showAboutBox(
+        this, QStringLiteral("About Tuvrane"),
+        {QStringLiteral("Tuvrane Version 1.0"), QStringLiteral("Проверка работоспособности преобразователей QZV")},
+        icon_);
 }
 
 void MonitorDialog::onDefaultButton()
@@ -270,8 +270,7 @@ void MonitorDialog::contextMenuEvent(QContextMenuEvent* event)
 
 bool MonitorDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == ui_->labelFile) {
             openFilePanel();
             return true;

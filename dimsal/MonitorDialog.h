@@ -19,7 +19,9 @@ class NominalPanel;
 class SettingsPanel;
 class SystemMenu;
 
-namespace Ui { class MonitorDialog; }
+namespace Ui {
+class MonitorDialog;
+}
 
 // The monitor's one window: the form, its settings panels and their wiring. What the monitor
 // does (port, poll cycle, values, log) is the PollSession it owns; the window shows the session's

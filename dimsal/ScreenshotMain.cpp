@@ -26,10 +26,9 @@ namespace {
 // (a box during the run means the picture would not show what it should).
 class ScreenshotPrompter : public Prompter {
 public:
-    explicit ScreenshotPrompter(QString configPath) : configPath_(std::move(configPath)) {}
+    explicit ScreenshotPrompter(QString configPath) : configPath_(std::move(configPath)) { }
 
-    PromptAnswer message(QWidget*, const QString& text, const QString& caption, PromptButtons,
-                         PromptIcon) override
+    PromptAnswer message(QWidget*, const QString& text, const QString& caption, PromptButtons, PromptIcon) override
     {
         std::fprintf(stderr, "dimsal-screenshot: %s: %s\n", qPrintable(caption), qPrintable(text));
         ++messages;
@@ -48,7 +47,7 @@ private:
     QString configPath_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

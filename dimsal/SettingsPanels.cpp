@@ -96,8 +96,7 @@ void SettingsPanel::closePanel()
 
 // ---------------------------------------------------------------- FilePanel
 
-FilePanel::FilePanel(MonitorDialog& owner)
-    : SettingsPanel(owner, 131), ui_(std::make_unique<Ui::FilePanel>())
+FilePanel::FilePanel(MonitorDialog& owner) : SettingsPanel(owner, 131), ui_(std::make_unique<Ui::FilePanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1109};
@@ -151,8 +150,7 @@ bool FilePanel::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- PortPanel
 
-PortPanel::PortPanel(MonitorDialog& owner)
-    : SettingsPanel(owner, 132), ui_(std::make_unique<Ui::PortPanel>())
+PortPanel::PortPanel(MonitorDialog& owner) : SettingsPanel(owner, 132), ui_(std::make_unique<Ui::PortPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1023, 1087, 1088, 1089};
@@ -163,8 +161,7 @@ PortPanel::PortPanel(MonitorDialog& owner)
             [this] { onLineSettingSelected(ui_->comboParity); });
     connect(ui_->comboStopBits, &QComboBox::currentIndexChanged, this,
             [this] { onLineSettingSelected(ui_->comboStopBits); });
-    connect(ui_->comboBaud, &QComboBox::currentIndexChanged, this,
-            [this] { onLineSettingSelected(ui_->comboBaud); });
+    connect(ui_->comboBaud, &QComboBox::currentIndexChanged, this, [this] { onLineSettingSelected(ui_->comboBaud); });
     ui_->comboPort->setFocus();
 }
 
@@ -214,8 +211,7 @@ void PortPanel::onLineSettingSelected(QComboBox* list)
 
 // ---------------------------------------------------------------- ModbusPanel
 
-ModbusPanel::ModbusPanel(MonitorDialog& owner)
-    : SettingsPanel(owner, 134), ui_(std::make_unique<Ui::ModbusPanel>())
+ModbusPanel::ModbusPanel(MonitorDialog& owner) : SettingsPanel(owner, 134), ui_(std::make_unique<Ui::ModbusPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1090, 1091, 1092};
@@ -286,8 +282,7 @@ void ModbusPanel::onModeClicked(int mode)
 
 // ---------------------------------------------------------------- NominalPanel
 
-NominalPanel::NominalPanel(MonitorDialog& owner)
-    : SettingsPanel(owner, 135), ui_(std::make_unique<Ui::NominalPanel>())
+NominalPanel::NominalPanel(MonitorDialog& owner) : SettingsPanel(owner, 135), ui_(std::make_unique<Ui::NominalPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1098, 1099};

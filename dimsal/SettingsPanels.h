@@ -17,7 +17,7 @@ class FilePanel;
 class PortPanel;
 class ModbusPanel;
 class NominalPanel;
-}
+}  // namespace Ui
 
 // A small settings window shown over the monitor by a header label. It has no OK or Cancel:
 // every change is applied at once, and the panel closes itself as soon as the keyboard focus

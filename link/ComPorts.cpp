@@ -59,7 +59,7 @@ std::vector<std::string> enumerate()
     return paths;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> comOrder(const std::vector<std::string>& names,
                                   const std::function<bool(const std::string&)>& hasUart)
@@ -72,7 +72,8 @@ std::vector<std::string> comOrder(const std::vector<std::string>& names,
             if (name.size() <= prefix || name.compare(0, prefix, kGroups[group]) != 0)
                 continue;
             const std::string number = name.substr(prefix);
-            if (number.size() > 9 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            if (number.size() > 9
+                || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
             if (group == 2 && !hasUart(name))
                 continue;
@@ -171,4 +172,4 @@ std::string portToolTip(const std::string& portName, int lastOpenErrno)
     return tip;
 }
 
-} // namespace ComPorts
+}  // namespace ComPorts

@@ -39,4 +39,4 @@ std::vector<std::string> comOrder(const std::vector<std::string>& names,
 // stableName over another folder of links (tests use a temporary one).
 std::string stableNameIn(const std::string& linkFolder, const std::string& devicePath);
 
-} // namespace ComPorts
+}  // namespace ComPorts

@@ -8,7 +8,10 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::optional<Parity> parseParity(const std::string& text)
 {
@@ -22,12 +25,18 @@ std::optional<Parity> parseParity(const std::string& text)
     if (text.empty())
         return std::nullopt;
     switch (text.front()) {
-    case 'E': return Parity::Even;
-    case 'M': return Parity::Mark;
-    case 'N': return Parity::None;
-    case 'O': return Parity::Odd;
-    case 'S': return Parity::Space;
-    default: return std::nullopt;
+    case 'E':
+        return Parity::Even;
+    case 'M':
+        return Parity::Mark;
+    case 'N':
+        return Parity::None;
+    case 'O':
+        return Parity::Odd;
+    case 'S':
+        return Parity::Space;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -46,7 +55,7 @@ constexpr Rate kRates[] = {
     {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
-} // namespace
+}  // namespace
 
 std::optional<LineSettings> parseSettingsText(const std::string& text)
 {
@@ -121,19 +130,36 @@ void applyLineSettings(const LineSettings& settings, termios2& state)
     state.c_ospeed = settings.baud;
 
     switch (settings.dataBits) {
-    case 5: state.c_cflag |= CS5; break;
-    case 6: state.c_cflag |= CS6; break;
-    case 7: state.c_cflag |= CS7; break;
-    default: state.c_cflag |= CS8; break;
+    case 5:
+        state.c_cflag |= CS5;
+        break;
+    case 6:
+        state.c_cflag |= CS6;
+        break;
+    case 7:
+        state.c_cflag |= CS7;
+        break;
+    default:
+        state.c_cflag |= CS8;
+        break;
     }
 
     switch (settings.parity) {
-    case Parity::None: break;
-    case Parity::Odd: state.c_cflag |= PARENB | PARODD; break;
-    case Parity::Even: state.c_cflag |= PARENB; break;
+    case Parity::None:
+        break;
+    case Parity::Odd:
+        state.c_cflag |= PARENB | PARODD;
+        break;
+    case Parity::Even:
+        state.c_cflag |= PARENB;
+        break;
     // With CMSPAR the parity bit is constant: PARODD makes it 1 (mark), without it 0 (space).
-    case Parity::Mark: state.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case Parity::Space: state.c_cflag |= PARENB | CMSPAR; break;
+    case Parity::Mark:
+        state.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case Parity::Space:
+        state.c_cflag |= PARENB | CMSPAR;
+        break;
     }
 
     if (settings.stopBits != StopBits::One)
@@ -142,8 +168,8 @@ void applyLineSettings(const LineSettings& settings, termios2& state)
 
 void makeRaw(termios2& state)
 {
-    state.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                                            IXANY);
+    state.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     state.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     state.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     state.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);

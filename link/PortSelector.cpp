@@ -7,8 +7,7 @@
 
 PortSelector::PortSelector(SerialPort& port, std::function<void()> afterOpen)
     : port_(port), afterOpen_(std::move(afterOpen))
-{
-}
+{ }
 
 std::vector<std::string> PortSelector::portChoices()
 {

@@ -16,12 +16,19 @@ namespace {
 
 constexpr int kWriteWaitMs = 1000;
 
-bool getState(int fd, termios2& state) { return ::ioctl(fd, TCGETS2, &state) == 0; }
-bool setState(int fd, const termios2& state) { return ::ioctl(fd, TCSETS2, &state) == 0; }
+bool getState(int fd, termios2& state)
+{
+    return ::ioctl(fd, TCGETS2, &state) == 0;
+}
+bool setState(int fd, const termios2& state)
+{
+    return ::ioctl(fd, TCSETS2, &state) == 0;
+}
 
-} // namespace
+}  // namespace
 
-SerialPort::SerialPort(bool writeStateBack) : writeStateBack_(writeStateBack) {}
+SerialPort::SerialPort(bool writeStateBack) : writeStateBack_(writeStateBack)
+{ }
 
 SerialPort::~SerialPort()
 {

@@ -2,7 +2,6 @@
 
 #include "TextCodec.h"
 
-
 namespace {
 
 // Length prefixes of a counted text: one byte below 0xFF; else 0xFF and a u16 below 0xFFFE;
@@ -11,7 +10,7 @@ constexpr std::uint8_t kLongerByte = 0xFF;
 constexpr std::uint16_t kUtf16Marker = 0xFFFE;
 constexpr std::uint16_t kLongerWord = 0xFFFF;
 
-} // namespace
+}  // namespace
 
 void ByteWriter::u8(std::uint8_t value)
 {
@@ -94,8 +93,8 @@ bool ByteReader::countedText(QString& text)
         const char* data = nullptr;
         if (!take(2, data))
             return fail();
-        const auto word = static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[0]) |
-                                                     (static_cast<std::uint8_t>(data[1]) << 8));
+        const auto word =
+            static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[0]) | (static_cast<std::uint8_t>(data[1]) << 8));
         if (word == kUtf16Marker) {
             // The marker may come once; a second one is not a length any writer produces.
             if (utf16)

@@ -24,7 +24,7 @@ private:
 // false, leaves its output untouched and the position where that field began.
 class ByteReader {
 public:
-    explicit ByteReader(const QByteArray& bytes) : bytes_(bytes) {}
+    explicit ByteReader(const QByteArray& bytes) : bytes_(bytes) { }
     bool u8(std::uint8_t& value);
     bool u32(std::uint32_t& value);
     bool countedText(QString& text);

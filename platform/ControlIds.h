@@ -12,5 +12,7 @@ int controlId(const QWidget* control);
 // The first descendant of `root` (or root itself) carrying `id`, nullptr when none.
 QWidget* findControl(QWidget* root, int id);
 
-template <typename T>
-T* findControlAs(QWidget* root, int id) { return dynamic_cast<T*>(findControl(root, id)); }
+template <typename T> T* findControlAs(QWidget* root, int id)
+{
+    return dynamic_cast<T*>(findControl(root, id));
+}

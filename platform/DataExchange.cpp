@@ -66,12 +66,11 @@ void setCheckedIfDifferent(QAbstractButton* button, bool checked)
         button->setAutoExclusive(true);
 }
 
-} // namespace
+}  // namespace
 
 DataExchange::DataExchange(Prompter& prompter, QWidget* window, QString caption)
     : prompter_(prompter), window_(window), caption_(std::move(caption))
-{
-}
+{ }
 
 void DataExchange::bindByte(QLineEdit* edit, std::uint8_t* field)
 {
@@ -151,7 +150,8 @@ void DataExchange::bindComboText(QComboBox* combo, QString* field)
                              if (combo->isEditable())
                                  *field = combo->currentText();
                              else
-                                 *field = combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+                                 *field =
+                                     combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
                              return true;
                          },
                          [combo, field] {

@@ -10,19 +10,24 @@ namespace {
 QMessageBox::Icon boxIcon(PromptIcon icon)
 {
     switch (icon) {
-    case PromptIcon::Exclamation: return QMessageBox::Warning;
-    case PromptIcon::Information: return QMessageBox::Information;
-    case PromptIcon::Question: return QMessageBox::Question;
-    case PromptIcon::Stop: return QMessageBox::Critical;
-    case PromptIcon::None: break;
+    case PromptIcon::Exclamation:
+        return QMessageBox::Warning;
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Stop:
+        return QMessageBox::Critical;
+    case PromptIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
-} // namespace
+}  // namespace
 
-PromptAnswer QtPrompter::message(QWidget* parent, const QString& text, const QString& caption,
-                                 PromptButtons buttons, PromptIcon icon)
+PromptAnswer QtPrompter::message(QWidget* parent, const QString& text, const QString& caption, PromptButtons buttons,
+                                 PromptIcon icon)
 {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
     box.setWindowModality(Qt::ApplicationModal);
@@ -47,10 +52,14 @@ PromptAnswer QtPrompter::message(QWidget* parent, const QString& text, const QSt
     // exec() runs a nested event loop: the window's timers keep firing while the box is up.
     const int pressed = box.exec();
     switch (pressed) {
-    case QMessageBox::Ok: return PromptAnswer::Ok;
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
-    default: break;
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    default:
+        break;
     }
     if (buttons == PromptButtons::YesNo)
         return PromptAnswer::No;

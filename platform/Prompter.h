@@ -15,10 +15,10 @@ enum class PromptIcon { None, Exclamation, Information, Question, Stop };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
 
 struct FileDialogRequest {
-    bool save = false;               // save dialog, else open dialog
-    QString filter = "*.dat";        // one entry, shown as is and matching as is
-    QString defaultSuffix;           // added to a typed name without extension ("dat"), empty for none
-    bool confirmOverwrite = true;    // ask before replacing an existing file
+    bool save = false;             // save dialog, else open dialog
+    QString filter = "*.dat";      // one entry, shown as is and matching as is
+    QString defaultSuffix;         // added to a typed name without extension ("dat"), empty for none
+    bool confirmOverwrite = true;  // ask before replacing an existing file
 };
 
 // The dialog of a configuration file ("*.dat", asking before replacing a file).
@@ -33,15 +33,15 @@ struct ChosenFile {
 class Prompter {
 public:
     virtual ~Prompter() = default;
-    virtual PromptAnswer message(QWidget* parent, const QString& text, const QString& caption,
-                                 PromptButtons buttons, PromptIcon icon) = 0;
+    virtual PromptAnswer message(QWidget* parent, const QString& text, const QString& caption, PromptButtons buttons,
+                                 PromptIcon icon) = 0;
     // std::nullopt when the user cancels.
     virtual std::optional<ChosenFile> chooseFile(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
 class QtPrompter : public Prompter {
 public:
-    PromptAnswer message(QWidget* parent, const QString& text, const QString& caption,
-                         PromptButtons buttons, PromptIcon icon) override;
+    PromptAnswer message(QWidget* parent, const QString& text, const QString& caption, PromptButtons buttons,
+                         PromptIcon icon) override;
     std::optional<ChosenFile> chooseFile(QWidget* parent, const FileDialogRequest& request) override;
 };

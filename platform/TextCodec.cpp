@@ -54,7 +54,7 @@ std::size_t utf8Length(unsigned char lead)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray toCp1251(const QString& text)
 {

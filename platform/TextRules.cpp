@@ -27,7 +27,7 @@ int hexDigitValue(QChar c)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 unsigned parseHexText(const QString& text)
 {
@@ -41,8 +41,8 @@ unsigned parseHexText(const QString& text)
         negative = text[i] == u'-';
         ++i;
     }
-    if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')
-        && i + 2 < n && hexDigitValue(text[i + 2]) >= 0)
+    if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') && i + 2 < n
+        && hexDigitValue(text[i + 2]) >= 0)
         i += 2;
     // Saturate like a 32-bit strtoul, so an overlong address never wraps into a small valid one.
     unsigned long long value = 0;

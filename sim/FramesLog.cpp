@@ -19,7 +19,7 @@ std::string timeStamp()
     return text;
 }
 
-} // namespace
+}  // namespace
 
 FramesLog::~FramesLog()
 {
@@ -41,4 +41,4 @@ void FramesLog::line(char direction, const std::string& text)
     std::fflush(file_);
 }
 
-} // namespace sim
+}  // namespace sim

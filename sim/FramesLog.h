@@ -23,4 +23,4 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-} // namespace sim
+}  // namespace sim

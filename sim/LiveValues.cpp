@@ -32,7 +32,7 @@ struct Snapshot {
     double frequency;
 };
 
-} // namespace
+}  // namespace
 
 std::string parameterSymbol(const QString& name)
 {
@@ -45,7 +45,8 @@ std::string parameterSymbol(const QString& name)
     return name.mid(open + 1, close - open - 1).toStdString();
 }
 
-LiveValues::LiveValues(std::uint64_t seed) : seed_(seed) {}
+LiveValues::LiveValues(std::uint64_t seed) : seed_(seed)
+{ }
 
 double LiveValues::phaseOffset(int channel) const
 {
@@ -139,11 +140,13 @@ std::int64_t LiveValues::value(const std::string& symbol, double seconds) const
     static const Counter counters[] = {{"Wp+", 25.0}, {"Wp-", 0.5}, {"Wq+", 8.0}, {"Wq-", 0.2}};
     for (int c = 0; c < 4; ++c) {
         if (symbol == counters[c].symbol) {
-            const auto start = static_cast<std::int64_t>(mix(seed_ + 1000 + static_cast<std::uint64_t>(c)) % 1000000000ULL);
-            return kEnergyBase + start + static_cast<std::int64_t>(std::floor(std::max(seconds, 0.0) * counters[c].perSecond));
+            const auto start =
+                static_cast<std::int64_t>(mix(seed_ + 1000 + static_cast<std::uint64_t>(c)) % 1000000000ULL);
+            return kEnergyBase + start
+                + static_cast<std::int64_t>(std::floor(std::max(seconds, 0.0) * counters[c].perSecond));
         }
     }
     return 0;
 }
 
-} // namespace sim
+}  // namespace sim

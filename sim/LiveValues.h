@@ -32,4 +32,4 @@ private:
     std::uint64_t seed_;
 };
 
-} // namespace sim
+}  // namespace sim

@@ -7,9 +7,10 @@ namespace {
 // The configuration exchange always runs at the tool's fixed line: 9600 baud, 7N2.
 constexpr long kConfigLineBaud = 9600;
 
-} // namespace
+}  // namespace
 
-SimEngine::SimEngine(const SimOptions& options) : options_(options), transducer_(options.setup) {}
+SimEngine::SimEngine(const SimOptions& options) : options_(options), transducer_(options.setup)
+{ }
 
 EngineOutput SimEngine::receive(std::span<const std::uint8_t> bytes, double seconds)
 {
@@ -32,8 +33,8 @@ EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds)
             Transmission t;
             t.framing = reply->framing;
             t.frame = encodeFrame(reply->framing, reply->pdu, options_.replyFaults);
-            const bool configExchange = request.pdu.size() >= 2 && request.pdu[0] == 0 &&
-                                        (request.pdu[1] == kReadConfig || request.pdu[1] == kWriteConfig);
+            const bool configExchange = request.pdu.size() >= 2 && request.pdu[0] == 0
+                && (request.pdu[1] == kReadConfig || request.pdu[1] == kWriteConfig);
             if (options_.pace)
                 t.characterMicros = configExchange ? characterTimeMicros(kConfigLineBaud, 7, false, 2)
                                                    : characterTimeMicros(settingsBefore);
@@ -53,4 +54,4 @@ EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds)
     return out;
 }
 
-} // namespace sim
+}  // namespace sim

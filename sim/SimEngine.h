@@ -56,4 +56,4 @@ private:
     Transducer transducer_;
 };
 
-} // namespace sim
+}  // namespace sim

@@ -54,15 +54,25 @@ std::size_t fixedRtuLength(std::uint8_t function, std::size_t& countAt, std::siz
     countAt = 0;
     base = 0;
     switch (function) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 8:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
         return 8;
-    case 7: case 11: case 12: case 17:
+    case 7:
+    case 11:
+    case 12:
+    case 17:
         return 4;
     case 24:
         return 6;
     case 22:
         return 10;
-    case 15: case 16:
+    case 15:
+    case 16:
         countAt = 6;
         base = 9;
         return 0;
@@ -75,7 +85,7 @@ std::size_t fixedRtuLength(std::uint8_t function, std::size_t& countAt, std::siz
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Request> FrameAssembler::feed(std::span<const std::uint8_t> bytes)
 {
@@ -356,4 +366,4 @@ std::string frameLogText(Framing framing, std::span<const std::uint8_t> wire)
     return text;
 }
 
-} // namespace sim
+}  // namespace sim

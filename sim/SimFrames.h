@@ -88,4 +88,4 @@ long characterTimeMicros(std::uint8_t linkSettings);
 // end (bytes outside printable ASCII as \xHH), RTU frames as spaced upper-case hex.
 std::string frameLogText(Framing framing, std::span<const std::uint8_t> wire);
 
-} // namespace sim
+}  // namespace sim

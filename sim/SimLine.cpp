@@ -24,7 +24,7 @@ void makeRaw(int fd)
     }
 }
 
-} // namespace
+}  // namespace
 
 SimLine::~SimLine()
 {
@@ -94,4 +94,4 @@ std::size_t SimLine::write(const std::uint8_t* bytes, std::size_t count)
     return static_cast<std::size_t>(n);
 }
 
-} // namespace sim
+}  // namespace sim

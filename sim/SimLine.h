@@ -38,4 +38,4 @@ private:
     SerialPort port_;
 };
 
-} // namespace sim
+}  // namespace sim

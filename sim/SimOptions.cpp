@@ -67,17 +67,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             o.help = true;
         } else if (name == "--pace") {
             o.pace = true;
-        } else if (name == "--device" || name == "--link" || name == "--frames"
-                   || name == "--save-config") {
+        } else if (name == "--device" || name == "--link" || name == "--frames" || name == "--save-config") {
             const auto text = value();
             if (!text || text->empty()) {
                 bad.error = name + " needs a path";
                 return bad;
             }
-            (name == "--device"        ? o.device
-             : name == "--link"        ? o.link
-             : name == "--save-config" ? o.saveConfigFile
-                                       : o.framesFile) = *text;
+            (name == "--device"            ? o.device
+                 : name == "--link"        ? o.link
+                 : name == "--save-config" ? o.saveConfigFile
+                                           : o.framesFile) = *text;
         } else if (name == "--model") {
             const auto n = number(0xFFFF);
             if (!n)
@@ -195,10 +194,9 @@ std::string lineSettingsText(std::uint8_t linkSettings)
     QString baud = LinkSettings::baudText(linkSettings & 0x0F);
     if (baud.isEmpty())
         baud = QStringLiteral("9600");
-    const QString text = baud + u',' + LinkSettings::parityText(linkSettings) + u',' +
-                         (LinkSettings::isRtu(linkSettings) ? u'8' : u'7') + u',' +
-                         LinkSettings::stopBitsText(linkSettings);
+    const QString text = baud + u',' + LinkSettings::parityText(linkSettings) + u','
+        + (LinkSettings::isRtu(linkSettings) ? u'8' : u'7') + u',' + LinkSettings::stopBitsText(linkSettings);
     return text.toStdString();
 }
 
-} // namespace sim
+}  // namespace sim

@@ -11,10 +11,10 @@
 namespace sim {
 
 struct SimOptions {
-    std::string device;      // --device: serve this serial device instead of a new pty
-    std::string link;        // --link: symbolic link to the pty
-    TransducerSetup setup;   // --model, --address, --settings, --cell-size, --network, --seed, exception=N
-    ReplyFaults replyFaults; // bad-checksum, lowercase, stray-byte, no-cr
+    std::string device;       // --device: serve this serial device instead of a new pty
+    std::string link;         // --link: symbolic link to the pty
+    TransducerSetup setup;    // --model, --address, --settings, --cell-size, --network, --seed, exception=N
+    ReplyFaults replyFaults;  // bad-checksum, lowercase, stray-byte, no-cr
     bool silent = false;
     bool split = false;
     int delayMs = 0;
@@ -41,4 +41,4 @@ std::string helpText();
 // "baud,parity,data,stop" with 7 data bits in ASCII mode and 8 in RTU ("9600,НЕТ,7,2").
 std::string lineSettingsText(std::uint8_t linkSettings);
 
-} // namespace sim
+}  // namespace sim

@@ -37,8 +37,8 @@ struct Outgoing {
     Micros due = 0;
     Bytes bytes;
     long characterMicros = 0;
-    std::string logLine;                     // first piece of a frame: its log line
-    std::optional<std::uint8_t> newSettings; // last piece of a write echo
+    std::string logLine;                      // first piece of a frame: its log line
+    std::optional<std::uint8_t> newSettings;  // last piece of a write echo
     // Progress once started.
     bool started = false;
     Micros startedAt = 0;
@@ -54,12 +54,12 @@ bool saveConfiguration(const Transducer& transducer, const std::string& path)
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-constexpr Micros kIdleGapMicros = 50000;   // quiet time after which a partial RTU frame is noise
-constexpr Micros kDevicePollMicros = 5000; // a serial device is read through SerialPort, polled
+constexpr Micros kIdleGapMicros = 50000;    // quiet time after which a partial RTU frame is noise
+constexpr Micros kDevicePollMicros = 5000;  // a serial device is read through SerialPort, polled
 constexpr Micros kHangUpPauseMicros = 100000;
 constexpr std::size_t kMaxQueuedPieces = 64;
 
-} // namespace
+}  // namespace
 
 int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& stopRequested)
 {
@@ -80,7 +80,7 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
 
     bool linked = false;
     if (!options.link.empty()) {
-        struct stat st{};
+        struct stat st { };
         // A link left behind by an earlier run is replaced; anything else is not ours to remove.
         if (lstat(options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             unlink(options.link.c_str());
@@ -215,7 +215,8 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
             }
             std::size_t allowed = o.bytes.size();
             if (o.characterMicros > 0)
-                allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>((t - o.startedAt) / o.characterMicros) + 1);
+                allowed =
+                    std::min<std::size_t>(allowed, static_cast<std::size_t>((t - o.startedAt) / o.characterMicros) + 1);
             if (allowed > o.sent) {
                 const std::size_t want = allowed - o.sent;
                 const std::size_t n = line.write(o.bytes.data() + o.sent, want);
@@ -244,4 +245,4 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
     return 0;
 }
 
-} // namespace sim
+}  // namespace sim

@@ -13,4 +13,4 @@ namespace sim {
 // lost between checks. Returns the exit status of the program.
 int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& stopRequested);
 
-} // namespace sim
+}  // namespace sim

@@ -16,12 +16,10 @@ constexpr std::uint8_t kIllegalFunction = 1;
 constexpr std::uint8_t kIllegalDataAddress = 2;
 constexpr std::uint8_t kIllegalDataValue = 3;
 
-} // namespace
+}  // namespace
 
 Transducer::Transducer(const TransducerSetup& setup)
-    : deviceId_(static_cast<std::uint16_t>(setup.modelId)),
-      values_(setup.seed),
-      forcedException_(setup.forcedException)
+    : deviceId_(static_cast<std::uint16_t>(setup.modelId)), values_(setup.seed), forcedException_(setup.forcedException)
 {
     // An identifier that names no model is a transducer with an empty map.
     if (const DeviceModel* model = findDeviceModel(setup.modelId))
@@ -114,8 +112,8 @@ std::optional<Reply> Transducer::configExchange(const Request& request)
     Reply r;
     r.framing = Framing::Ascii;
     if (!ownId) {
-        r.pdu = {address(), static_cast<std::uint8_t>(function | 0x80),
-                 static_cast<std::uint8_t>(deviceId_ >> 8), static_cast<std::uint8_t>(deviceId_ & 0xFF)};
+        r.pdu = {address(), static_cast<std::uint8_t>(function | 0x80), static_cast<std::uint8_t>(deviceId_ >> 8),
+                 static_cast<std::uint8_t>(deviceId_ & 0xFF)};
         return r;
     }
     if (function == kWriteConfig) {
@@ -185,4 +183,4 @@ QByteArray configurationFile(const Transducer& transducer)
     return encodeConfigFile(makeConfigFileContents(transducer.deviceId(), transducer.registerMap(), settings));
 }
 
-} // namespace sim
+}  // namespace sim

@@ -24,8 +24,8 @@ struct TransducerSetup {
 
 struct Reply {
     Framing framing = Framing::Ascii;
-    Bytes pdu;                 // address, function, data
-    bool imageWritten = false; // a write took a new image (line settings may have changed)
+    Bytes pdu;                  // address, function, data
+    bool imageWritten = false;  // a write took a new image (line settings may have changed)
 };
 
 // One transducer of the family: its identifier, its configuration image and its measured values.
@@ -72,4 +72,4 @@ private:
 // save it after a read: lets the monitor be tried without going through the tool first.
 QByteArray configurationFile(const Transducer& transducer);
 
-} // namespace sim
+}  // namespace sim

@@ -16,7 +16,7 @@ void onStopSignal(int)
     stopRequested = 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,7 +32,7 @@ int main(int argc, char** argv)
 
     // A reader of our standard output may go away after the first line; that is no reason to die.
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction stop{};
+    struct sigaction stop { };
     stop.sa_handler = onStopSignal;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGINT, &stop, nullptr);

@@ -30,8 +30,7 @@ std::uint8_t byteAt(std::span<const std::uint8_t> block, std::size_t index)
     return block[index];
 }
 
-} // namespace
-
+}  // namespace
 
 std::uint32_t coefficientRaw(const QString& shownText, const QString& name)
 {
@@ -88,8 +87,7 @@ Bytes buildDeviceBlock(const ConfigImage& image, const RegisterMap& map)
     return block;
 }
 
-std::optional<DecodedBlock> decodeDeviceBlock(std::span<const std::uint8_t> block, int rowCount,
-                                              int listedCount)
+std::optional<DecodedBlock> decodeDeviceBlock(std::span<const std::uint8_t> block, int rowCount, int listedCount)
 {
     if (rowCount < 0 || listedCount < 0 || listedCount > rowCount)
         return std::nullopt;
@@ -110,7 +108,7 @@ std::optional<DecodedBlock> decodeDeviceBlock(std::span<const std::uint8_t> bloc
         const unsigned address = byteAt(block, 6 + 2 * i) * 256u + byteAt(block, 7 + 2 * i);
         row.address = formatAddress(address);
         row.coefficientRaw = static_cast<std::uint32_t>(byteAt(block, p)) << 16
-                             | static_cast<std::uint32_t>(byteAt(block, p + 1)) << 8 | byteAt(block, p + 2);
+            | static_cast<std::uint32_t>(byteAt(block, p + 1)) << 8 | byteAt(block, p + 2);
         row.size = QString::number(byteAt(block, p + 3));
         p += 4;
         decoded.listedRows.append(row);

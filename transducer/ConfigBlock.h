@@ -37,8 +37,8 @@ Bytes buildDeviceBlock(const ConfigImage& image, const RegisterMap& map);
 // `rowCount` rows. Returns nullopt when the block is shorter than 6 + 6 * rowCount bytes: nothing
 // is read past its end.
 struct BlockRowTexts {
-    QString address;      // "0x%.4X"
-    QString size;         // "%d"
+    QString address;  // "0x%.4X"
+    QString size;     // "%d"
     std::uint32_t coefficientRaw = 0;
 };
 struct DecodedBlock {

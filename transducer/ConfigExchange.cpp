@@ -69,8 +69,8 @@ ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCou
         }
         echo.insert(echo.begin() + 2, body[0]);
         // Only the sent length is compared: trailing bytes of a longer echo do not count.
-        const bool same = echo.size() >= sentBlock.size() &&
-                          std::equal(sentBlock.begin(), sentBlock.end(), echo.begin());
+        const bool same =
+            echo.size() >= sentBlock.size() && std::equal(sentBlock.begin(), sentBlock.end(), echo.begin());
         reply.kind = same ? ReplyKind::WriteEchoMatch : ReplyKind::WriteEchoDiffers;
         return reply;
     }

@@ -17,14 +17,14 @@ Bytes readRequestFrame(std::uint16_t deviceId);
 Bytes writeRequestFrame(std::span<const std::uint8_t> writeLayoutBlock);
 
 enum class ReplyKind {
-    NoReply,          // nothing arrived by the deadline
-    ReceptionError,   // no ':' first, no LF last, LRC digits differ, or too short for what it claims
-    ReadData,         // `block` is the device layout, long enough for the window's map
-    WriteEchoMatch,   // echo equals the block sent; `address` is the transducer's (new) address
-    WriteEchoDiffers, // echo differs from (or is shorter than) the block sent
-    WriteEchoNoBlock, // an echo while no block was sent: nothing to compare, nothing to touch
-    Exception,        // refusal; `function` and `reportedId` say which request and which transducer
-    Ignored,          // any other function code (0x80 included): the exchange ends silently
+    NoReply,           // nothing arrived by the deadline
+    ReceptionError,    // no ':' first, no LF last, LRC digits differ, or too short for what it claims
+    ReadData,          // `block` is the device layout, long enough for the window's map
+    WriteEchoMatch,    // echo equals the block sent; `address` is the transducer's (new) address
+    WriteEchoDiffers,  // echo differs from (or is shorter than) the block sent
+    WriteEchoNoBlock,  // an echo while no block was sent: nothing to compare, nothing to touch
+    Exception,         // refusal; `function` and `reportedId` say which request and which transducer
+    Ignored,           // any other function code (0x80 included): the exchange ends silently
 };
 
 struct ConfigReply {

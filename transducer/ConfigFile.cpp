@@ -16,7 +16,7 @@ QString rowField(qsizetype row, const char* field)
     return QStringLiteral("строка %1: %2").arg(row + 1).arg(QString::fromUtf8(field));
 }
 
-} // namespace
+}  // namespace
 
 QByteArray encodeConfigFile(const ConfigFileContents& contents)
 {

@@ -17,7 +17,7 @@
 
 struct ConfigFileRow {
     QString name;
-    QString address;      // stored unchanged, trailing blank included
+    QString address;  // stored unchanged, trailing blank included
     QString size;
     std::uint32_t hiddenFlag = 0;
     QString coefficient;  // as stored: the factor with three decimals

@@ -82,9 +82,8 @@ constexpr int kRows3xx[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
 // Model 400 has no Q' total and no S' rows: frequency follows the Q'c row with a gap in addresses.
 constexpr int kRows400[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                             14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30};
-constexpr int kRows401[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
-                            26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
+constexpr int kRows401[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                            19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
 
 const std::array<DeviceModel, 5> kModels{{
     {100, "QZV_1XX.dat", kRows1xx},
@@ -94,7 +93,7 @@ const std::array<DeviceModel, 5> kModels{{
     {401, "QZV_4XX.dat", kRows401},
 }};
 
-} // namespace
+}  // namespace
 
 const DeviceModel* findDeviceModel(int id)
 {

@@ -9,8 +9,8 @@
 // The five known transducer models. The parameter and setup tables live in DeviceModel.cpp as
 // data, in one place.
 struct DeviceModel {
-    int id;                        // 100, 200, 300, 400, 401
-    const char* defaultFileName;   // "QZV_1XX.dat" ... "QZV_4XX.dat"
+    int id;                           // 100, 200, 300, 400, 401
+    const char* defaultFileName;      // "QZV_1XX.dat" ... "QZV_4XX.dat"
     std::span<const int> listedRows;  // row numbers of the parameter table, in list order
 };
 

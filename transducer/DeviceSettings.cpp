@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<long, 9> kBaudRates{1200, 2400, 4800, 9600, 14400, 19200, 28800, 57600, 115200};
 constexpr int kFirstBaudCode = 2;
 
-} // namespace
+}  // namespace
 
 namespace LinkSettings {
 
@@ -70,4 +70,4 @@ std::uint8_t encode(int transferMode, const QString& parity, const QString& stop
     return settings;
 }
 
-} // namespace LinkSettings
+}  // namespace LinkSettings

@@ -40,4 +40,4 @@ bool isRtu(std::uint8_t settings);
 // transferMode 0 ASCII, anything else RTU; parity "НЕТ" 0, "ЧЕТ" 2, any other text 3; stop bits
 // "2" sets bit 4; the baud text read as a decimal number gives the code.
 std::uint8_t encode(int transferMode, const QString& parity, const QString& stopBits, const QString& baud);
-} // namespace LinkSettings
+}  // namespace LinkSettings

@@ -1,6 +1,5 @@
 #include "RegisterMap.h"
 
-
 int RegisterMap::listedCount() const
 {
     int count = 0;

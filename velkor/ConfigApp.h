@@ -6,7 +6,7 @@ class Prompter;
 // program when it closes (there is no message loop after it).
 class ConfigApp {
 public:
-    explicit ConfigApp(Prompter& prompter) : prompter_(prompter) {}
+    explicit ConfigApp(Prompter& prompter) : prompter_(prompter) { }
     // Returns the program's exit status; the window's result is not used.
     int run();
 

@@ -31,7 +31,7 @@ public:
     QStringList messages;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -56,8 +56,8 @@ int main(int argc, char* argv[])
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const bool failed = !prompter.messages.isEmpty();
-        const bool done = !dialog.session().replyTimer().isActive() && !dialog.session().progressTimer().isActive() &&
-                          bar->value() == bar->maximum() && dialog.registerList()->topLevelItemCount() > 0;
+        const bool done = !dialog.session().replyTimer().isActive() && !dialog.session().progressTimer().isActive()
+            && bar->value() == bar->maximum() && dialog.registerList()->topLevelItemCount() > 0;
         const bool timedOut = elapsed.elapsed() > 20000;
         if (!failed && !done && !timedOut)
             return;

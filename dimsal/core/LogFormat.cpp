@@ -15,7 +15,7 @@ QString withDecimalComma(QString text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 QString logFileName(const QDateTime& localTime)
 {

@@ -34,6 +34,5 @@ QString logTimeStamp(const QDateTime& localTime, const QDateTime& utcTime);
 // A whole data row: time stamp, the present value texts 0..25 each followed by TAB, the
 // frequency text without TAB when present, CR LF. In physical display the decimal point of every
 // value becomes a comma (57.735 -> 57,735).
-QString logRow(const QDateTime& localTime, const QDateTime& utcTime,
-               const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts,
-               bool physicalUnits);
+QString logRow(const QDateTime& localTime, const QDateTime& utcTime, const ParamPresent& paramPresent,
+               const std::array<QString, kValueBoxCount>& valueTexts, bool physicalUnits);

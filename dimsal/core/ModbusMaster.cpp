@@ -28,16 +28,16 @@ ReplyJudgement failed(ReplyStatus status)
 // ':' + address, function, count or exception code (2 digits each) + LRC + CR LF.
 constexpr std::size_t kShortestAsciiFrame = 11;
 
-} // namespace
+}  // namespace
 
-Bytes buildAsciiRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
-                        std::uint16_t startRegister, std::span<const std::uint8_t> requestData)
+Bytes buildAsciiRequest(std::uint8_t slaveAddress, std::uint8_t functionCode, std::uint16_t startRegister,
+                        std::span<const std::uint8_t> requestData)
 {
     return FrameCodec::asciiFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
 }
 
-Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
-                      std::uint16_t startRegister, std::span<const std::uint8_t> requestData)
+Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode, std::uint16_t startRegister,
+                      std::span<const std::uint8_t> requestData)
 {
     return FrameCodec::rtuFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
 }

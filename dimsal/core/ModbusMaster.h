@@ -42,11 +42,11 @@ inline constexpr std::size_t kReceiveBufferSize = 5000;
 
 // ':' + digits of (address, function, start high, start low, requestData...) + LRC digits + CR LF.
 // The monitor passes requestData = {0x00, quantity mod 256}; a 17-character frame then.
-Bytes buildAsciiRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
-                        std::uint16_t startRegister, std::span<const std::uint8_t> requestData);
+Bytes buildAsciiRequest(std::uint8_t slaveAddress, std::uint8_t functionCode, std::uint16_t startRegister,
+                        std::span<const std::uint8_t> requestData);
 // Same bytes followed by the CRC-16, low byte first; 8 bytes for the monitor's request.
-Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode,
-                      std::uint16_t startRegister, std::span<const std::uint8_t> requestData);
+Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode, std::uint16_t startRegister,
+                      std::span<const std::uint8_t> requestData);
 
 // `replyData` is appended to (the caller passes it empty): address, function code, then the data
 // bytes of a normal reply; address, function code, 0, 0 for an exception; nothing on a failure

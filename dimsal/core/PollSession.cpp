@@ -18,7 +18,7 @@ QDateTime wholeSeconds(const QDateTime& t)
     return t.addMSecs(-t.time().msec());
 }
 
-} // namespace
+}  // namespace
 
 PollSession::PollSession(Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock), ports_(port_, [this] { configurePort(); })

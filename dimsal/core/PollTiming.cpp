@@ -37,7 +37,7 @@ int fieldNumber(const QString& field)
     return static_cast<int>(value);
 }
 
-} // namespace
+}  // namespace
 
 RecordTime parseRecordTime(const QString& text)
 {

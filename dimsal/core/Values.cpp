@@ -7,21 +7,20 @@
 #include <cmath>
 
 const std::array<QString, kParameterCount> kShortNames = {
-    QStringLiteral("Ua"),  QStringLiteral("Ub"),  QStringLiteral("Uc"),  QStringLiteral("Uo"),
-    QStringLiteral("Ia"),  QStringLiteral("Ib"),  QStringLiteral("Ic"),  QStringLiteral("Io"),
-    QStringLiteral("Uab"), QStringLiteral("Ubc"), QStringLiteral("Uca"), QStringLiteral("Pa"),
-    QStringLiteral("Pb"),  QStringLiteral("Pc"),  QStringLiteral("P"),   QStringLiteral("Qa"),
-    QStringLiteral("Qb"),  QStringLiteral("Qc"),  QStringLiteral("Q"),   QStringLiteral("Sa"),
-    QStringLiteral("Sb"),  QStringLiteral("Sc"),  QStringLiteral("S"),   QStringLiteral("Q'a"),
-    QStringLiteral("Q'b"), QStringLiteral("Q'c"), QStringLiteral("f"),   QStringLiteral("f"),
-    QStringLiteral("f"),   QStringLiteral("f"),   QStringLiteral("f"),   QStringLiteral("f"),
+    QStringLiteral("Ua"),  QStringLiteral("Ub"), QStringLiteral("Uc"), QStringLiteral("Uo"),  QStringLiteral("Ia"),
+    QStringLiteral("Ib"),  QStringLiteral("Ic"), QStringLiteral("Io"), QStringLiteral("Uab"), QStringLiteral("Ubc"),
+    QStringLiteral("Uca"), QStringLiteral("Pa"), QStringLiteral("Pb"), QStringLiteral("Pc"),  QStringLiteral("P"),
+    QStringLiteral("Qa"),  QStringLiteral("Qb"), QStringLiteral("Qc"), QStringLiteral("Q"),   QStringLiteral("Sa"),
+    QStringLiteral("Sb"),  QStringLiteral("Sc"), QStringLiteral("S"),  QStringLiteral("Q'a"), QStringLiteral("Q'b"),
+    QStringLiteral("Q'c"), QStringLiteral("f"),  QStringLiteral("f"),  QStringLiteral("f"),   QStringLiteral("f"),
+    QStringLiteral("f"),   QStringLiteral("f"),
 };
 
 const std::array<int, 17> kThreeWireHidden = {0, 1, 2, 3, 7, 11, 12, 13, 15, 16, 17, 19, 20, 21, 23, 24, 25};
 
 const std::array<QString, 2> kNominalVoltageItems = {QStringLiteral("100"), QStringLiteral("380")};
 const std::array<QString, 4> kNominalCurrentItems = {QStringLiteral("0.5"), QStringLiteral("1.0"),
-                                                    QStringLiteral("2.5"), QStringLiteral("5.0")};
+                                                     QStringLiteral("2.5"), QStringLiteral("5.0")};
 
 std::optional<int> matchShortName(const QString& rowName)
 {
@@ -62,8 +61,7 @@ ParamPresent computeParamPresent(const QStringList& pollList, NetworkMode networ
     return flags;
 }
 
-std::uint32_t readBigEndian(std::uint8_t size, std::uint8_t position,
-                            std::span<const std::uint8_t> bytes)
+std::uint32_t readBigEndian(std::uint8_t size, std::uint8_t position, std::span<const std::uint8_t> bytes)
 {
     std::uint32_t result = 0;
     for (unsigned k = 0; k < size; ++k) {
@@ -123,13 +121,23 @@ void ConversionFactors::setNominalCurrent(double amperes)
 double ConversionFactors::factorFor(int j) const
 {
     switch (j) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
         return kPhaseVoltage;
-    case 4: case 5: case 6: case 7:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
         return kCurrent;
-    case 8: case 9: case 10:
+    case 8:
+    case 9:
+    case 10:
         return kLineVoltage;
-    case 14: case 18: case 22:
+    case 14:
+    case 18:
+    case 22:
         return kTotalPower;
     default:
         return kPhasePower;
@@ -228,7 +236,7 @@ double physical(double code, double factor)
     return static_cast<double>(roundToInteger(code * factor * 1000)) * 0.001;
 }
 
-} // namespace
+}  // namespace
 
 void MonitorValues::formatTexts(bool physicalUnits, const ConversionFactors& factors)
 {

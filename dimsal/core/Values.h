@@ -46,8 +46,7 @@ inline constexpr int kFourWireHidden = 22;
 // 8-bit counter it is, and bytes beyond the fourth shift the first ones out of the 32-bit result.
 // A byte that lies beyond the end of `bytes` reads as 0, so a reply shorter than the poll list
 // needs gives 0 for the missing parts instead of whatever memory follows it.
-std::uint32_t readBigEndian(std::uint8_t size, std::uint8_t position,
-                            std::span<const std::uint8_t> bytes);
+std::uint32_t readBigEndian(std::uint8_t size, std::uint8_t position, std::span<const std::uint8_t> bytes);
 
 // Truncates toward zero, then moves one step away from zero when the first decimal digit of |x|
 // is 5 or more: 2.5 -> 3, 2.49 -> 2, -2.7 -> -3, -2.2 -> -2. Not-a-number gives 0; values beyond
