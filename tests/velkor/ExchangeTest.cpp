@@ -3,6 +3,7 @@
 // exchange itself (bytes, replies, timers) is tested in core/ConfigSessionTest.cpp.
 #include "ConfigBlock.h"
 #include "ConfigDialog.h"
+#include "ConfigReplies.h"
 #include "ControlIds.h"
 #include "DeviceModel.h"
 #include "FrameCodec.h"
@@ -24,31 +25,6 @@
 #include <string>
 
 namespace {
-
-// A read data reply: the device layout with the function code after the address.
-Bytes readDataReply(const ConfigImage& image, const RegisterMap& map)
-{
-    Bytes body = buildDeviceBlock(image, map);
-    body.insert(body.begin() + 1, 0x64);
-    return FrameCodec::asciiFrame(body);
-}
-
-Bytes exceptionReply(int function, int id)
-{
-    const Bytes body{0x01, static_cast<std::uint8_t>(function), static_cast<std::uint8_t>(id >> 8),
-                     static_cast<std::uint8_t>(id & 0xFF)};
-    return FrameCodec::asciiFrame(body);
-}
-
-// The raw bytes of an ASCII frame (the LRC pair left out).
-Bytes rawOf(const std::string& frame)
-{
-    Bytes raw;
-    for (std::size_t j = 1; j + 4 < frame.size(); j += 2)
-        raw.push_back(
-            FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
-    return raw;
-}
 
 class ExchangeTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // to end with qzv-sim. Deadlines and progress ticks are fired directly; what the session reports
 // is recorded in the order it reports it.
 #include "ConfigBlock.h"
+#include "ConfigReplies.h"
 #include "ConfigSession.h"
 #include "DeviceModel.h"
 #include "FrameCodec.h"
@@ -47,39 +48,6 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
-
-// A read data reply: the device layout with the function code after the address.
-Bytes readDataReply(const ConfigImage& image, const RegisterMap& map)
-{
-    Bytes body = buildDeviceBlock(image, map);
-    body.insert(body.begin() + 1, 0x64);
-    return FrameCodec::asciiFrame(body);
-}
-
-Bytes exceptionReply(int function, int id)
-{
-    const Bytes body{0x01, static_cast<std::uint8_t>(function), static_cast<std::uint8_t>(id >> 8),
-                     static_cast<std::uint8_t>(id & 0xFF)};
-    return FrameCodec::asciiFrame(body);
-}
-
-// The raw bytes of an ASCII frame (the LRC pair left out).
-Bytes rawOf(const std::string& frame)
-{
-    Bytes raw;
-    for (std::size_t j = 1; j + 4 < frame.size(); j += 2)
-        raw.push_back(
-            FrameCodec::digitsToByte(static_cast<std::uint8_t>(frame[j]), static_cast<std::uint8_t>(frame[j + 1])));
-    return raw;
-}
-
-// The echo a transducer at `address` sends for the write request `raw`.
-Bytes echoOf(const Bytes& raw, std::uint8_t address)
-{
-    Bytes echo{address, 0x65, raw[2], raw[3]};
-    echo.insert(echo.end(), raw.begin() + 5, raw.end());
-    return FrameCodec::asciiFrame(echo);
-}
 
 // What the fields of a window holding model 100 say after a read of 0x15 line settings.
 DeviceSettings model100Settings(std::uint8_t address = 0)
