@@ -10,7 +10,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t npos = static_cast<std::size_t>(-1);
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 bool isHexDigit(std::uint8_t c)
 {
@@ -179,18 +179,18 @@ std::size_t FrameAssembler::completeAsciiFrom(std::size_t from) const
 {
     auto colonFrom = [this](std::size_t at) -> std::size_t {
         const auto it = std::find(buffer_.begin() + static_cast<std::ptrdiff_t>(at), buffer_.end(), ':');
-        return it == buffer_.end() ? npos : static_cast<std::size_t>(it - buffer_.begin());
+        return it == buffer_.end() ? kNotFound : static_cast<std::size_t>(it - buffer_.begin());
     };
     std::size_t p = colonFrom(from);
-    while (p != npos) {
+    while (p != kNotFound) {
         const Scan a = asciiAt(p);
         if (a.state == State::Complete)
             return p;
         if (a.state == State::NeedMore)
-            return npos;
+            return kNotFound;
         p = colonFrom(p + a.length);
     }
-    return npos;
+    return kNotFound;
 }
 
 void FrameAssembler::process(std::vector<Request>& out, bool idle)
@@ -219,7 +219,7 @@ void FrameAssembler::process(std::vector<Request>& out, bool idle)
         // This byte may begin an RTU frame still on its way, unless a complete ASCII frame
         // already follows: then everything before that frame was noise, bar RTU frames in it.
         const std::size_t next = completeAsciiFrom(pos + 1);
-        if (next == npos)
+        if (next == kNotFound)
             break;
         bool found = false;
         for (std::size_t s = pos + 1; s < next && !found; ++s) {

@@ -2,8 +2,8 @@
 
 namespace {
 
-const QString lineEnd = QStringLiteral("\r\n");
-const QChar tab = u'\t';
+const QString kLineEnd = QStringLiteral("\r\n");
+const QChar kTab = u'\t';
 
 // In physical display the decimal point of a "%.3f" text, the fourth character from its end,
 // becomes a comma. Only a point is replaced, so a text of another form passes unchanged.
@@ -47,7 +47,7 @@ QString uniqueLogName(const QString& fileName, const std::function<bool(const QS
 
 QString logTitleLines(const QString& title)
 {
-    return title + lineEnd + lineEnd;
+    return title + kLineEnd + kLineEnd;
 }
 
 QString logHeaderName(int j)
@@ -59,14 +59,14 @@ QString logHeaderName(int j)
 
 QString logHeaderLine(const ParamPresent& paramPresent)
 {
-    QString line = QStringLiteral("Время        ") + tab;
+    QString line = QStringLiteral("Время        ") + kTab;
     for (int j = 0; j < kCodeCount; ++j) {
         if (paramPresent[static_cast<std::size_t>(j)])
-            line += logHeaderName(j) + tab;
+            line += logHeaderName(j) + kTab;
     }
     if (paramPresent[kFrequencyIndex])
         line += logHeaderName(kFrequencyIndex);
-    return line + lineEnd;
+    return line + kLineEnd;
 }
 
 QString logTimeStamp(const QDateTime& localTime, const QDateTime& utcTime)
@@ -75,7 +75,7 @@ QString logTimeStamp(const QDateTime& localTime, const QDateTime& utcTime)
     const QTime utc = utcTime.time();
     return QString::asprintf("%.2u:%.2u:%.2u,%.1u", unsigned(local.hour()), unsigned(local.minute()),
                              unsigned(utc.second()), unsigned(utc.msec() / 100))
-        + tab;
+        + kTab;
 }
 
 QString logRow(const QDateTime& localTime, const QDateTime& utcTime, const ParamPresent& paramPresent,
@@ -84,11 +84,11 @@ QString logRow(const QDateTime& localTime, const QDateTime& utcTime, const Param
     QString row = logTimeStamp(localTime, utcTime);
     for (std::size_t j = 0; j < kCodeCount; ++j) {
         if (paramPresent[j])
-            row += (physicalUnits ? withDecimalComma(valueTexts[j]) : valueTexts[j]) + tab;
+            row += (physicalUnits ? withDecimalComma(valueTexts[j]) : valueTexts[j]) + kTab;
     }
     if (paramPresent[kFrequencyIndex]) {
         const QString& frequency = valueTexts[kFrequencyIndex];
         row += physicalUnits ? withDecimalComma(frequency) : frequency;
     }
-    return row + lineEnd;
+    return row + kLineEnd;
 }
