@@ -27,20 +27,29 @@ int hexDigitValue(QChar c)
     return -1;
 }
 
+// What strtol and strtoul take before the digits: blanks, then one optional sign. Returns whether
+// the sign was a minus; `i` is left on the first character after them.
+bool skipBlanksAndSign(const QString& text, qsizetype& i)
+{
+    const qsizetype n = text.size();
+    while (i < n && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    return negative;
+}
+
 }  // namespace
 
 unsigned parseHexText(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && isBlank(text[i]))
-        ++i;
     // A sign is taken as strtoul takes it: "-1" is the largest value, never a small address.
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
+    const bool negative = skipBlanksAndSign(text, i);
     if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') && i + 2 < n
         && hexDigitValue(text[i + 2]) >= 0)
         i += 2;
@@ -64,13 +73,7 @@ long parseDecimalText(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
+    const bool negative = skipBlanksAndSign(text, i);
     // Accumulate negatively so LONG_MIN is reachable; saturate like strtol.
     long value = 0;
     bool overflow = false;

@@ -5,6 +5,7 @@
 
 #include "ComPorts.h"
 #include "ConfigFile.h"
+#include "CoreTestApp.h"
 #include "DeviceModel.h"
 #include "FixedClock.h"
 #include "FrameCodec.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,22 +43,13 @@ inline void PrintTo(const ReplyJudgement& j, std::ostream* os)
 
 namespace {
 
-QCoreApplication& coreApp()
-{
-    static int argc = 1;
-    static char name[] = "qzv-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = qApp ? qApp : new QCoreApplication(argc, argv);
-    return *app;
-}
-
 const QDateTime kStart(QDate(2026, 3, 14), QTime(10, 20, 30, 456));
 
 class Session : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        coreApp();
+        coreTestApp();
         ASSERT_TRUE(home.isValid());
         setenv("HOME", home.path().toLocal8Bit().constData(), 1);
         clearComPorts();

@@ -4,12 +4,12 @@
 #include "ConfigBlock.h"
 #include "ConfigReplies.h"
 #include "ConfigSession.h"
+#include "CoreTestApp.h"
 #include "DeviceModel.h"
 #include "FrameCodec.h"
 #include "LineWatch.h"
 #include "PtyPeer.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -29,21 +29,8 @@ public:
 #ifdef QZV_SIM_PATH
         setenv("QZV_SIM", QZV_SIM_PATH, 0);
 #endif
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "velkor_session_test";
-            static char* argv[] = {name, nullptr};
-            app_ = new QCoreApplication(argc, argv);
-        }
+        coreTestApp();
     }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QCoreApplication* app_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const environment =
