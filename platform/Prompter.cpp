@@ -79,6 +79,8 @@ std::optional<ChosenFile> QtPrompter::chooseFile(QWidget* parent, const FileDial
         dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

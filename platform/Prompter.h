@@ -19,6 +19,7 @@ struct FileDialogRequest {
     QString filter = "*.dat";      // one entry, shown as is and matching as is
     QString defaultSuffix;         // added to a typed name without extension ("dat"), empty for none
     bool confirmOverwrite = true;  // ask before replacing an existing file
+    QString directory;             // the folder the dialog starts in; empty: the dialog's own choice
 };
 
 // The dialog of a configuration file ("*.dat", asking before replacing a file).

@@ -1,10 +1,12 @@
 #include "ConfigApp.h"
 
+#include "Clock.h"
 #include "ConfigDialog.h"
 
 int ConfigApp::run()
 {
-    ConfigDialog dialog(prompter_);
+    SystemClock clock;
+    ConfigDialog dialog(prompter_, clock);
     dialog.exec();
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "ConfigDialog.h"
 
+#include "Clock.h"
+#include "CompareDialog.h"
+#include "ConfigBackup.h"
 #include "ConfigBlock.h"
 #include "ConfigFile.h"
 #include "ControlIds.h"
@@ -10,9 +13,12 @@
 #include "TextRules.h"
 #include "ui_ConfigDialog.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -30,6 +36,7 @@ namespace {
 const QString kCaption = QStringLiteral("Ошибка");
 const QString kAboutItem = QStringLiteral("&About Velkor...");
 const QString kNoLineSettings = QStringLiteral("Не выбраны скорость, четность или стоповые биты");
+const QString kCannotCreate = QStringLiteral("Не могу создать файл ");
 
 // The list box's prefix search: the first item, after `startAfter` and wrapping around, whose
 // text begins with `text` (ignoring case) is selected; when none does the selection stays.
@@ -57,12 +64,47 @@ long typedNumber(const QString& text)
     return parseDecimalText(text.trimmed());
 }
 
+// A configuration file as "Открыть" reads it: the contents, or the message it shows instead.
+struct FileReading {
+    enum class Status { Read, CannotOpen, Incomplete };
+    Status status = Status::CannotOpen;
+    ConfigFileContents contents;
+    QString message;
+};
+
+FileReading readConfigFile(const QString& path)
+{
+    FileReading reading;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Deliberate: the open failure is told with the words of the save failure (two blanks
+        // before the path, as there).
+        reading.message = QStringLiteral("%1 %2").arg(kCannotCreate, path);
+        return reading;
+    }
+    // A configuration file is a few kilobytes; anything past this cannot be one.
+    constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    const QByteArray bytes = file.read(kMaxFileBytes);
+    file.close();
+    ConfigFileReadResult read = decodeConfigFile(bytes);
+    if (!read.complete) {
+        reading.status = FileReading::Status::Incomplete;
+        reading.message =
+            QStringLiteral("Файл конфигурации неполон или поврежден:\n%1\n%2").arg(path, read.incompleteField);
+        return reading;
+    }
+    reading.status = FileReading::Status::Read;
+    reading.contents = std::move(read.contents);
+    return reading;
+}
+
 }  // namespace
 
-ConfigDialog::ConfigDialog(Prompter& prompter, QWidget* parent)
+ConfigDialog::ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::ConfigDialog>())
     , prompter_(prompter)
+    , clock_(clock)
     , exchange_(prompter, this, QStringLiteral("Velkor"))
     , systemMenu_(this, kAboutItem, [this](int id) { onSystemCommand(id); })
 {
@@ -140,6 +182,15 @@ void ConfigDialog::connectControls()
         if (!exchange_.inExchange())
             onPortChanged();
     });
+
+    // The file commands of the context menu; the window holds them so that Ctrl+D works anywhere
+    // in it.
+    openBackupAction_ = new QAction(QStringLiteral("Открыть резервную копию…"), this);
+    connect(openBackupAction_, &QAction::triggered, this, &ConfigDialog::openBackupFile);
+    compareAction_ = new QAction(QStringLiteral("Сравнить с файлом…"), this);
+    compareAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(compareAction_, &QAction::triggered, this, &ConfigDialog::compareWithFile);
+    addActions({openBackupAction_, compareAction_});
 }
 
 void ConfigDialog::initialise()
@@ -211,7 +262,14 @@ void ConfigDialog::keyPressEvent(QKeyEvent* event)
 
 void ConfigDialog::contextMenuEvent(QContextMenuEvent* event)
 {
-    systemMenu_.exec(event->globalPos());
+    // The About item as SystemMenu offers it, then the window's own file commands.
+    QMenu menu(this);
+    QAction* about = menu.addAction(kAboutItem);
+    menu.addSeparator();
+    menu.addAction(openBackupAction_);
+    menu.addAction(compareAction_);
+    if (menu.exec(event->globalPos()) == about)
+        onSystemCommand(kAboutCommand);
 }
 
 void ConfigDialog::onSystemCommand(int id)
@@ -261,11 +319,27 @@ void ConfigDialog::startWrite()
         showError(kNoLineSettings);
         return;
     }
+    if (!backUpTransducerImage())
+        return;
     session_.startWrite([this] {
         exchange_.save();
         return deviceSettings();
     });
     exchange_.load();
+}
+
+bool ConfigDialog::backUpTransducerImage()
+{
+    const std::optional<ConfigFileContents>& image = session_.transducerImage();
+    if (!image)
+        return true;  // nothing read in this window: nothing to keep
+    const BackupResult backup = writeBackup(*image, backupFolder(), clock_.localNow());
+    if (backup.written)
+        return true;
+    const QString text = QStringLiteral("Не удалось сохранить резервную копию конфигурации в %1: %2.\n"
+                                        "Записать конфигурацию без резервной копии?")
+                             .arg(QDir::toNativeSeparators(backup.path), backup.reason);
+    return prompter_.message(this, text, kCaption, PromptButtons::YesNo, PromptIcon::Exclamation) == PromptAnswer::Yes;
 }
 
 bool ConfigDialog::applyConfigBlock()
@@ -469,51 +543,80 @@ void ConfigDialog::saveConfigFile()
         else
             file.cancelWriting();
         if (!ok)
-            showError(QStringLiteral("%1 %2").arg(QStringLiteral("Не могу создать файл "), chosen->path));
+            showError(QStringLiteral("%1 %2").arg(kCannotCreate, chosen->path));
     }
     exchange_.load();
 }
 
 void ConfigDialog::openConfigFile()
 {
+    openConfigFileWith(configFileRequest(false));
+}
+
+void ConfigDialog::openBackupFile()
+{
+    FileDialogRequest request = configFileRequest(false);
+    request.directory = backupFolder();
+    // Before the first backup the folder is not there, and a dialog cannot start in it.
+    QDir().mkpath(request.directory);
+    openConfigFileWith(request);
+}
+
+void ConfigDialog::openConfigFileWith(const FileDialogRequest& request)
+{
+    const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, request);
+    if (chosen) {
+        const FileReading reading = readConfigFile(chosen->path);
+        switch (reading.status) {
+        case FileReading::Status::CannotOpen:
+            // Deliberate: the name shown becomes the one chosen although nothing was read.
+            configFileName_ = chosen->fileName;
+            showError(reading.message);
+            break;
+        case FileReading::Status::Incomplete:
+            // Whole or nothing: a half-read map must never pass for the configuration.
+            showError(reading.message);
+            break;
+        case FileReading::Status::Read: {
+            configFileName_ = chosen->fileName;
+            const ConfigFileContents& c = reading.contents;
+            ui_->registerList->clear();
+            session_.setRegisterMap(registerMapFromFile(c));
+            const RegisterMap& map = session_.registerMap();
+            // All four bytes of a row's flag decide whether it is listed (the monitor reads
+            // them so too), while the map keeps only the low byte.
+            for (qsizetype i = 0; i < c.rows.size() && i < map.registerRows.size(); ++i) {
+                if (c.rows[i].hiddenFlag == 0)
+                    appendListRow(map.registerRows[i]);
+            }
+            session_.setDeviceId(static_cast<int>(c.deviceId));
+            deviceAddress_ = c.settings.address;
+            decodeLinkSettings(c.settings.linkSettings);
+            cellSize_ = c.settings.cellSize;
+            networkMode_ = c.settings.networkMode;
+            networkChoice_ = networkMode_ == NetworkMode::ThreeWire ? 0 : 1;
+            break;
+        }
+        }
+    }
+    exchange_.load();
+}
+
+void ConfigDialog::compareWithFile()
+{
+    exchange_.save();
     const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, configFileRequest(false));
     if (chosen) {
-        const QString previousName = configFileName_;
-        configFileName_ = chosen->fileName;
-        QFile file(chosen->path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            // Deliberate: the open failure is told with the words of the save failure (two blanks
-            // before the path, as there), and the name shown stays the one chosen.
-            showError(QStringLiteral("%1 %2").arg(QStringLiteral("Не могу создать файл "), chosen->path));
+        const FileReading reading = readConfigFile(chosen->path);
+        if (reading.status != FileReading::Status::Read) {
+            showError(reading.message);
         } else {
-            // A configuration file is a few kilobytes; anything past this cannot be one.
-            constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
-            const QByteArray bytes = file.read(kMaxFileBytes);
-            file.close();
-            const ConfigFileReadResult read = decodeConfigFile(bytes);
-            if (!read.complete) {
-                // Whole or nothing: a half-read map must never pass for the configuration.
-                configFileName_ = previousName;
-                showError(QStringLiteral("Файл конфигурации неполон или поврежден:\n%1\n%2")
-                              .arg(chosen->path, read.incompleteField));
-            } else {
-                const ConfigFileContents& c = read.contents;
-                ui_->registerList->clear();
-                session_.setRegisterMap(registerMapFromFile(c));
-                const RegisterMap& map = session_.registerMap();
-                // All four bytes of a row's flag decide whether it is listed (the monitor reads
-                // them so too), while the map keeps only the low byte.
-                for (qsizetype i = 0; i < c.rows.size() && i < map.registerRows.size(); ++i) {
-                    if (c.rows[i].hiddenFlag == 0)
-                        appendListRow(map.registerRows[i]);
-                }
-                session_.setDeviceId(static_cast<int>(c.deviceId));
-                deviceAddress_ = c.settings.address;
-                decodeLinkSettings(c.settings.linkSettings);
-                cellSize_ = c.settings.cellSize;
-                networkMode_ = c.settings.networkMode;
-                networkChoice_ = networkMode_ == NetworkMode::ThreeWire ? 0 : 1;
-            }
+            // What the window holds, as "Сохранить" would write it.
+            const ConfigFileContents current = makeConfigFileContents(static_cast<std::uint32_t>(session_.deviceId()),
+                                                                      session_.registerMap(), deviceSettings());
+            auto* window = new CompareDialog(current, reading.contents, chosen->path, this);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
         }
     }
     exchange_.load();

@@ -15,9 +15,12 @@
 namespace Ui {
 class ConfigDialog;
 }
+class Clock;
 class Prompter;
+class QAction;
 class QComboBox;
 class QTreeWidget;
+struct FileDialogRequest;
 struct RegisterEntry;
 
 // The configuration tool's main window (dialog 102): the form and its field rules. The exchange,
@@ -26,7 +29,8 @@ struct RegisterEntry;
 class ConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ConfigDialog(Prompter& prompter, QWidget* parent = nullptr);
+    // `clock` names the backups taken before a write.
+    ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent = nullptr);
     ~ConfigDialog() override;
 
     // ---- window and port
@@ -60,6 +64,10 @@ public:
     // ---- configuration file
     void saveConfigFile();
     void openConfigFile();
+    // "Открыть резервную копию…": "Открыть" with the dialog in the backups folder.
+    void openBackupFile();
+    // "Сравнить с файлом…" (Ctrl+D): a window listing what differs between this one and a file.
+    void compareWithFile();
 
     // ---- for the register editor and for tests
     Prompter& prompter() { return prompter_; }
@@ -87,12 +95,19 @@ private:
     void copyListIntoRows();
     void appendListRow(const RegisterEntry& row);
     void onRegisterMapReplaced(const QString& defaultFileName);
+    // true when the write may go: the transducer's last image is backed up, or there is none,
+    // or the person chose to write without a backup.
+    bool backUpTransducerImage();
+    void openConfigFileWith(const FileDialogRequest& request);
 
     std::unique_ptr<Ui::ConfigDialog> ui_;
     Prompter& prompter_;
+    Clock& clock_;
     DataExchange exchange_;
     ConfigSession session_;
     SystemMenu systemMenu_;
+    QAction* openBackupAction_ = nullptr;
+    QAction* compareAction_ = nullptr;
     QIcon icon_;
 
     std::uint8_t deviceAddress_ = 0;

@@ -4,6 +4,7 @@
 #include "ControlIds.h"
 #include "LineWatch.h"
 #include "PtyPeer.h"
+#include "FixedClock.h"
 #include "ScriptedPrompter.h"
 #include "SerialPort.h"
 
@@ -39,7 +40,7 @@ protected:
     }
     ConfigDialog& open()
     {
-        dialog = std::make_unique<ConfigDialog>(prompter);
+        dialog = std::make_unique<ConfigDialog>(prompter, clock);
         return *dialog;
     }
     template <typename T>
@@ -72,6 +73,7 @@ protected:
     }
 
     ScriptedPrompter prompter;
+    FixedClock clock;
     std::unique_ptr<ConfigDialog> dialog;
 };
 
@@ -312,7 +314,7 @@ void closeAboutBoxWhenShown(QString* caption)
     });
 }
 
-TEST_F(ConfigDialogTest, ContextMenuOffersAbout)
+TEST_F(ConfigDialogTest, ContextMenuOffersAboutAndTheFileCommands)
 {
     ConfigDialog& d = open();
     d.show();
@@ -331,7 +333,7 @@ TEST_F(ConfigDialogTest, ContextMenuOffersAbout)
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), d.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&d, &event);
-    EXPECT_EQ(items, QStringList{"&About Velkor..."});
+    EXPECT_EQ(items, (QStringList{"&About Velkor...", "", "Открыть резервную копию…", "Сравнить с файлом…"}));
     EXPECT_EQ(caption, "About Velkor");
 }
 

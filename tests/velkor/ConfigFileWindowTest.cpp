@@ -4,6 +4,7 @@
 #include "ConfigFile.h"
 #include "ControlIds.h"
 #include "PtyPeer.h"
+#include "FixedClock.h"
 #include "ScriptedPrompter.h"
 #include "TextCodec.h"
 
@@ -46,7 +47,7 @@ protected:
         clearComPorts();
         ASSERT_TRUE(folder.isValid());
     }
-    std::unique_ptr<ConfigDialog> newWindow() { return std::make_unique<ConfigDialog>(prompter); }
+    std::unique_ptr<ConfigDialog> newWindow() { return std::make_unique<ConfigDialog>(prompter, clock); }
     QString path(const QString& name) const { return folder.filePath(name); }
     // The configuration file name as the window shows it (the file commands end with a load).
     static QString shownFileName(ConfigDialog& d) { return findControlAs<QLineEdit>(&d, 1028)->text(); }
@@ -92,6 +93,7 @@ protected:
 
     QTemporaryDir folder;
     ScriptedPrompter prompter;
+    FixedClock clock;
 };
 
 TEST_F(ConfigFileWindowTest, SavedConfigurationOpensBackIdentically)

@@ -9,6 +9,7 @@
 #include "FrameCodec.h"
 #include "LineWatch.h"
 #include "PtyPeer.h"
+#include "FixedClock.h"
 #include "ScriptedPrompter.h"
 
 #include <QAbstractButton>
@@ -39,7 +40,7 @@ protected:
     {
         watch = std::make_unique<LineWatch>(path);
         mapComPort(1, path);
-        dialog = std::make_unique<ConfigDialog>(prompter);
+        dialog = std::make_unique<ConfigDialog>(prompter, clock);
         EXPECT_TRUE(dialog->session().port().isOpen());
         return *dialog;
     }
@@ -104,6 +105,7 @@ protected:
     }
 
     ScriptedPrompter prompter;
+    FixedClock clock;
     std::unique_ptr<LineWatch> watch;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<ConfigDialog> dialog;
@@ -267,7 +269,7 @@ TEST_F(ExchangeTest, BarFollowsTheProgressAndStopsWhereAnErrorStopsIt)
 
 TEST_F(ExchangeTest, NoPortMeansNoReply)
 {
-    dialog = std::make_unique<ConfigDialog>(prompter);
+    dialog = std::make_unique<ConfigDialog>(prompter, clock);
     clickRead();
     deadline();
     expectOneError("Преобразователь не отвечает");

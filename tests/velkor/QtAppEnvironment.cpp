@@ -1,5 +1,6 @@
 // The window tests need one QApplication for the whole program; gtest's main does not make one.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ public:
 #ifdef QZV_SIM_PATH
         setenv("QZV_SIM", QZV_SIM_PATH, 0);
 #endif
+        // Every write after a read leaves a backup in the data folder: never the tester's own.
+        dataHome_ = new QTemporaryDir;
+        setenv("XDG_DATA_HOME", dataHome_->path().toLocal8Bit().constData(), 1);
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "velkor_window_test";
@@ -27,10 +31,13 @@ public:
     {
         delete app_;
         app_ = nullptr;
+        delete dataHome_;
+        dataHome_ = nullptr;
     }
 
 private:
     QApplication* app_ = nullptr;
+    QTemporaryDir* dataHome_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const environment =

@@ -3,6 +3,7 @@
 #include "ControlIds.h"
 #include "PtyPeer.h"
 #include "RegisterDialog.h"
+#include "FixedClock.h"
 #include "ScriptedPrompter.h"
 #include "SpinButton.h"
 
@@ -29,7 +30,7 @@ protected:
     // row selected.
     ConfigDialog& window(int model, int cellSize, int row)
     {
-        owner = std::make_unique<ConfigDialog>(prompter);
+        owner = std::make_unique<ConfigDialog>(prompter, clock);
         EXPECT_TRUE(owner->session().selectModel(model));
         auto* cell = findControlAs<QLineEdit>(owner.get(), 1004);
         {
@@ -66,6 +67,7 @@ protected:
     }
 
     ScriptedPrompter prompter;
+    FixedClock clock;
     std::unique_ptr<ConfigDialog> owner;
     std::unique_ptr<RegisterDialog> dialog;
 };

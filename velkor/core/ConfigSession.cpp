@@ -1,9 +1,12 @@
 #include "ConfigSession.h"
 
+#include "ConfigBackup.h"
 #include "ConfigBlock.h"
 #include "ConfigExchange.h"
 #include "DeviceModel.h"
 #include "FunctionCodes.h"
+
+#include <utility>
 
 ConfigSession::ConfigSession(QObject* parent) : QObject(parent), ports_(port_, [this] { configureAndDrain(); })
 {
@@ -77,6 +80,7 @@ void ConfigSession::startWrite(const std::function<DeviceSettings()>& takeSettin
     image.settings = takeSettings();
     image.deviceId = static_cast<std::uint16_t>(deviceId_ & 0xFFFF);
     configBlock_ = buildConfigBlock(image, map_);
+    sentImage_ = transducerImageContents(writeLayoutToDeviceLayout(configBlock_), map_);
     const Bytes frame = writeRequestFrame(configBlock_);
     frameText_ = QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
     port_.write(frame);
@@ -108,6 +112,8 @@ void ConfigSession::onReplyDeadline()
 {
     replyTimer_.stop();
     writePending_ = false;
+    // Whatever this deadline judges, the exchange of the pending write is over.
+    std::optional<ConfigFileContents> sentImage = std::exchange(sentImage_, std::nullopt);
     const Bytes received = port_.readAvailable(kReceiveBufferSize);
     if (!received.empty() && received[0] == ':')
         frameText_ =
@@ -123,9 +129,15 @@ void ConfigSession::onReplyDeadline()
         break;
     case ReplyKind::ReadData:
         configBlock_ = reply.block;
+        transducerImage_ = transducerImageContents(reply.block, map_);
         emit readDataReceived();
         break;
     case ReplyKind::WriteEchoMatch:
+        // The transducer now holds what was sent, even when it cannot be shown below.
+        if (sentImage) {
+            transducerImage_ = std::move(sentImage);
+            transducerImage_->settings.address = reply.address;
+        }
         // Deliberate: the block sent stays in the write layout but for its first byte, the address
         // that answered; read as the device layout only bytes 0 and 3 onwards mean anything.
         configBlock_[0] = reply.address;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "ConfigFile.h"
 #include "DeviceSettings.h"
 #include "LineSettings.h"
 #include "PortSelector.h"
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The configuration tool's engine: the port, the vendor read (0x64) and write (0x65) exchange
@@ -74,6 +76,10 @@ public:
     void setRowAddress(int row, const QString& address);
     // The last block read (device layout) or written (device layout once echoed).
     const Bytes& configBlock() const { return configBlock_; }
+    // The image the transducer last gave (the latest read data, or the image of the latest write
+    // whose echo matched, with the address that answered), every row as it reported it. Empty
+    // until one has come: what a backup before a write holds.
+    const std::optional<ConfigFileContents>& transducerImage() const { return transducerImage_; }
     bool writePending() const { return writePending_; }
     int progressPosition() const { return progressPos_; }
     int progressStep() const { return progressStep_; }
@@ -105,6 +111,10 @@ private:
     PortSelector ports_;
 
     Bytes configBlock_;
+    std::optional<ConfigFileContents> transducerImage_;
+    // The image the pending write sends, with the map it was built from: the transducer's once
+    // the echo matches (the map may change before that).
+    std::optional<ConfigFileContents> sentImage_;
     int deviceId_ = 0;
     RegisterMap map_;
 

@@ -333,6 +333,53 @@ TEST_F(ConfigSessionTest, EchoTooShortForAMapReplacedMeanwhileIsAReceptionError)
     expectOnly("error: Ошибка при приеме данных");
 }
 
+TEST_F(ConfigSessionTest, TransducerImageIsTheLastReadOrMatchedEchoEveryRowAsReported)
+{
+    PtyPeer peer;
+    ConfigSession& s = openOn(peer.slavePath());
+    prepareModel100(s);
+    EXPECT_FALSE(s.transducerImage().has_value());  // nothing read yet
+
+    // The transducer's hidden rows differ from the model's defaults the session keeps for them.
+    RegisterMap reported = s.registerMap();
+    reported.registerRows[2].address = "0x0020";
+    reported.registerRows[2].coefficient = "4000";
+    reported.registerRows[12].address = "0xFF10";
+    reported.registerRows[12].size = "4";
+    reported.registerRows[12].coefficient = "2500";
+    reported.registerRows[19].coefficient = "7500";
+    ConfigImage image;
+    image.deviceId = 100;
+    image.settings = DeviceSettings{9, 0xD5, 2, NetworkMode::ThreeWire};
+    ASSERT_TRUE(s.startRead());
+    peer.receive();
+    sendReply(peer, readDataReply(image, reported));
+    s.onReplyDeadline();
+    const ConfigFileContents read = makeConfigFileContents(100, reported, image.settings);
+    ASSERT_TRUE(s.transducerImage().has_value());
+    EXPECT_EQ(*s.transducerImage(), read);
+    EXPECT_NE(s.registerMap().registerRows[12], reported.registerRows[12]);
+
+    // Failed exchanges leave it: silence, a differing echo.
+    ASSERT_TRUE(s.startRead());
+    peer.receive();
+    s.onReplyDeadline();
+    s.startWrite([] { return model100Settings(); });
+    const Bytes refused = rawOf(peer.receiveText());
+    ASSERT_GE(refused.size(), 8u);
+    sendReply(peer, echoOf(refused, 13));
+    s.onReplyDeadline();
+    EXPECT_EQ(*s.transducerImage(), read);
+
+    // A matched echo: the transducer holds what was sent, at the address that answered.
+    s.startWrite([] { return model100Settings(12); });
+    const Bytes raw = rawOf(peer.receiveText());
+    ASSERT_GE(raw.size(), 8u);
+    sendReply(peer, echoOf(raw, 12));
+    s.onReplyDeadline();
+    EXPECT_EQ(*s.transducerImage(), makeConfigFileContents(100, s.registerMap(), model100Settings(12)));
+}
+
 TEST_F(ConfigSessionTest, MissingLineFeedIsAReceptionError)
 {
     PtyPeer peer;
