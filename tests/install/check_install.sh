@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks what a desktop needs: the three
-# programs, the icons in the hicolor theme and valid .desktop entries; then checks that the
-# Debian package carries the same files and declares its dependencies.
+# Installs the build into a temporary prefix and checks what a desktop and a Debian user need: the
+# programs, their manual pages, the icons in the hicolor theme, valid .desktop entries and AppStream
+# metadata; then checks that the Debian package carries the same files with Debian's permissions,
+# a copyright file and a changelog, declares its dependencies, and has no lintian error.
 set -euo pipefail
 build=$1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+packages=$(mktemp -d)
+trap 'rm -rf "$prefix" "$packages"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
@@ -13,11 +16,35 @@ fail=0
 expect() { [ -e "$prefix/$1" ] || { echo "missing after install: $1"; fail=1; }; }
 for f in bin/velkor bin/dimsal bin/qzv-sim \
          share/applications/velkor.desktop share/applications/dimsal.desktop \
-         share/icons/hicolor/scalable/apps/velkor.svg share/icons/hicolor/scalable/apps/dimsal.svg; do
+         share/icons/hicolor/scalable/apps/velkor.svg share/icons/hicolor/scalable/apps/dimsal.svg \
+         share/man/man1/velkor.1.gz share/man/man1/dimsal.1.gz share/man/man1/qzv-sim.1.gz \
+         share/doc/qzv-service/copyright share/doc/qzv-service/changelog.gz; do
   expect "$f"
 done
 for f in bin/velkor bin/dimsal bin/qzv-sim; do
   [ -x "$prefix/$f" ] || { echo "not executable: $f"; fail=1; }
+done
+
+# Every program has its manual page (qzv-poll too, when it is built), and every page reads
+# without a complaint from man.
+programs=()
+for program in "$prefix"/bin/*; do programs+=("$(basename "$program")"); done
+for program in "${programs[@]}"; do
+  expect "share/man/man1/$program.1.gz"
+done
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  gzip -t "$page" || { echo "$page is not a valid gzip file"; fail=1; }
+  complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)
+  [ -z "$complaints" ] || { echo "man complains about $page:"; echo "$complaints"; fail=1; }
+done
+# qzv-sim's page documents every option and fault kind its --help lists.
+help=$("$prefix/bin/qzv-sim" --help)
+sim_page=$(LC_ALL=C.UTF-8 MANWIDTH=250 man --nh --nj -E UTF-8 -l "$prefix/share/man/man1/qzv-sim.1.gz" | col -b)
+options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+faults=$(sed -n '/^ *--fault KIND/,/(may be given/p' <<<"$help" | sed 's/^ *--fault KIND//' | awk '$1 !~ /^\(/ {print $1}')
+[ "$(wc -w <<<"$faults")" -ge 2 ] || { echo "no fault kinds found in qzv-sim --help"; fail=1; }
+for word in $options $faults; do
+  grep -qF -- "${word%%=*}" <<<"$sim_page" || { echo "man qzv-sim does not mention $word"; fail=1; }
 done
 
 for entry in "$prefix"/share/applications/*.desktop; do
@@ -31,19 +58,60 @@ for entry in "$prefix"/share/applications/*.desktop; do
   grep -q '^Categories=.*Utility;.*Electronics;' "$entry" || { echo "$entry is not in Utility/Electronics"; fail=1; }
 done
 
-# The package: same files under /usr, dependencies declared.
-packages=$(mktemp -d)
-trap 'rm -rf "$prefix" "$packages"' EXIT
+# AppStream: one component per desktop entry, valid, named after its id, launching that entry.
+version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
+for entry in "$prefix"/share/applications/*.desktop; do
+  desktop_id=$(basename "$entry")
+  metainfo=$(grep -l "<launchable type=\"desktop-id\">$desktop_id</launchable>" "$prefix"/share/metainfo/*.metainfo.xml || true)
+  [ -n "$metainfo" ] || { echo "no AppStream metadata launches $desktop_id"; fail=1; continue; }
+  id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+  [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] || { echo "$metainfo is not named after its id $id"; fail=1; }
+  appstreamcli validate --no-net "$metainfo" || fail=1
+  grep -q "<release version=\"$version\"" "$metainfo" || { echo "$metainfo has no release $version"; fail=1; }
+  for lang_tag in '<name xml:lang="ru">' '<summary xml:lang="ru">'; do
+    grep -qF "$lang_tag" "$metainfo" || { echo "$metainfo has no $lang_tag"; fail=1; }
+  done
+done
+
+# The package: same files under /usr with Debian's owners and permissions, dependencies declared.
 (cd "$build" && cpack -G DEB -B "$packages" >/dev/null)
 deb=$(ls "$packages"/*.deb)
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "package version is not the changelog's $version"; fail=1; }
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/velkor ./usr/bin/dimsal ./usr/bin/qzv-sim ./usr/share/applications/velkor.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/dimsal.svg; do
+         ./usr/share/icons/hicolor/scalable/apps/dimsal.svg \
+         ./usr/share/man/man1/velkor.1.gz ./usr/share/man/man1/dimsal.1.gz ./usr/share/man/man1/qzv-sim.1.gz \
+         ./usr/share/doc/qzv-service/copyright ./usr/share/doc/qzv-service/changelog.gz; do
   grep -qF " $f" <<<"$contents" || { echo "package lacks $f"; fail=1; }
 done
+for program in "${programs[@]}"; do
+  grep -qF " ./usr/share/man/man1/$program.1.gz" <<<"$contents" || { echo "package lacks the manual page of $program"; fail=1; }
+done
+for f in "$prefix"/share/metainfo/*.metainfo.xml; do
+  grep -qF " ./usr/share/metainfo/$(basename "$f")" <<<"$contents" || { echo "package lacks $(basename "$f")"; fail=1; }
+done
+# Directories and programs 0755, everything else 0644, all owned by root.
+while read -r mode owner _ _ _ path _; do
+  case "$mode" in
+    d*|-*x) want=rwxr-xr-x ;;
+    *) want=rw-r--r-- ;;
+  esac
+  [ "${mode:1}" = "$want" ] || { echo "package has $path as $mode"; fail=1; }
+  [ "$owner" = root/root ] || { echo "package has $path owned by $owner"; fail=1; }
+done <<<"$contents"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6core6 libc6; do
   grep -q "$lib" <<<"$depends" || { echo "package does not depend on $lib (Depends: $depends)"; fail=1; }
 done
+
+# lintian: errors fail; what else it says is printed, so a run with --output-on-failure shows it.
+# (Exit status 0 means no error tag; anything else is an error tag or lintian failing to run.)
+status=0
+report=$(lintian --tag-display-limit 0 --allow-root "$deb" 2>&1) || status=$?
+[ -z "$report" ] || echo "$report"
+if [ "$status" -ne 0 ] || grep -q '^E:' <<<"$report"; then
+  echo "lintian reports errors (exit status $status)"
+  fail=1
+fi
 
 exit $fail
