@@ -58,7 +58,9 @@ for entry in "$prefix"/share/applications/*.desktop; do
   grep -q '^Categories=.*Utility;.*Electronics;' "$entry" || { echo "$entry is not in Utility/Electronics"; fail=1; }
 done
 
-# AppStream: one component per desktop entry, valid, named after its id, launching that entry.
+# AppStream: the tree as a software centre reads it (metadata, desktop entries, icons together),
+# then one component per desktop entry, valid, named after its id, launching that entry.
+appstreamcli validate-tree --no-net "$prefix" || fail=1
 version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
 for entry in "$prefix"/share/applications/*.desktop; do
   desktop_id=$(basename "$entry")
