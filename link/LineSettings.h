@@ -30,6 +30,10 @@ struct LineSettings {
 // would put the line in a state nobody asked for.
 std::optional<LineSettings> parseSettingsText(const std::string& text);
 
+// The time one character takes on the line, in microseconds (rounded): start bit, data bits,
+// parity bit, stop bits (1.5 counted as such). A baud of 0 is taken as 9600.
+long characterTimeMicros(const LineSettings& settings);
+
 // Puts speed, data bits, parity and stop bits into `state`, leaving every other flag as it is.
 // Rates with a classic Bxxx code use it; any other rate (14400, 28800, ...) goes through BOTHER.
 // Mark and space parity use CMSPAR. There is no 1.5-stop-bit flag: it sets CSTOPB, which a

@@ -61,6 +61,19 @@ void PortSelector::switchTo(const std::string& name)
         afterOpen_();
 }
 
+bool PortSelector::reopen()
+{
+    if (chosenName_ == kNoPort)
+        return false;
+    port_.close();
+    openName_ = kNoPort;
+    if (!tryOpen(chosenName_))
+        return false;
+    openName_ = chosenName_;
+    afterOpen_();
+    return true;
+}
+
 int PortSelector::lastOpenError(const std::string& name) const
 {
     const auto it = lastOpenErrors_.find(name);

@@ -29,6 +29,9 @@ public:
     // use is opened again and stays chosen, without a message (the tooltip tells why).
     void switchTo(const std::string& name);
 
+    // The chosen port's device went away: closes it and tries to open the chosen name again
+    // (`afterOpen` runs when it opens). false while it cannot; the name stays chosen.
+    bool reopen();
     // The name the window shows as chosen, and the name whose port is open ("НЕТ": none).
     const std::string& chosenName() const { return chosenName_; }
     const std::string& openName() const { return openName_; }

@@ -157,6 +157,14 @@ Bytes SerialPort::readAvailable(std::size_t maxBytes)
     }
 }
 
+bool SerialPort::hungUp() const
+{
+    if (fd_ < 0)
+        return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void SerialPort::close()
 {
     if (fd_ < 0)

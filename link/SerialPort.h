@@ -38,6 +38,11 @@ public:
     int lastOpenError() const { return lastOpenError_; }
     // The device file behind the open port, empty when none.
     const std::string& devicePath() const { return devicePath_; }
+    // The open descriptor (-1 when none), for an event loop to watch for arriving bytes.
+    int nativeHandle() const { return fd_; }
+    // The device has gone: a USB adapter pulled out, the far end of a pseudo-terminal closed.
+    // Nothing will arrive on this descriptor again; the port must be opened anew.
+    bool hungUp() const;
 
 private:
     bool writeStateBack_;

@@ -22,6 +22,9 @@ struct Transmission {
     Bytes frame;
     std::vector<Piece> pieces;
     long characterMicros = 0;                 // 0: as fast as the line takes them
+    // Paced: the time the request itself spent on the wire, which a pseudo-terminal does not
+    // take; the reply waits for it as a transducer waits for the request's last character.
+    long requestWireMicros = 0;
     std::optional<std::uint8_t> newSettings;  // a write changed the line: set it once sent
 };
 
@@ -42,6 +45,8 @@ public:
     EngineOutput lineIdle(double seconds);
 
     const Transducer& transducer() const { return transducer_; }
+    // Whether the faults spoil the next reply: every reply, or every N-th with --fault-every N.
+    bool nextReplyFaulty() const;
     // Received bytes not yet part of a frame.
     std::size_t pendingBytes() const { return assembler_.pendingBytes(); }
 
@@ -54,6 +59,7 @@ private:
     SimOptions options_;
     FrameAssembler assembler_;
     Transducer transducer_;
+    unsigned long repliesAnswered_ = 0;  // counts replies for --fault-every
 };
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 
 #include "ConfigBlock.h"
 #include "FrameCodec.h"
+#include "LineSettings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -324,10 +325,9 @@ Bytes encodeFrame(Framing framing, std::span<const std::uint8_t> pdu, const Repl
 
 long characterTimeMicros(long baud, int dataBits, bool parity, int stopBits)
 {
-    if (baud <= 0)
-        baud = 9600;
-    const long bits = 1 + dataBits + (parity ? 1 : 0) + stopBits;
-    return (bits * 1000000L + baud / 2) / baud;
+    return characterTimeMicros(LineSettings{baud > 0 ? static_cast<unsigned>(baud) : 0u,
+                                            parity ? Parity::Even : Parity::None, dataBits,
+                                            stopBits == 2 ? StopBits::Two : StopBits::One});
 }
 
 long characterTimeMicros(std::uint8_t linkSettings)

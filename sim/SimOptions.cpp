@@ -100,6 +100,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (!n)
                 return bad;
             o.delayMs = static_cast<int>(*n);
+        } else if (name == "--fault-every") {
+            const auto n = number(1000000);
+            if (!n || *n == 0) {
+                bad.error = "--fault-every needs N from 1 to 1000000";
+                return bad;
+            }
+            o.faultEvery = static_cast<unsigned>(*n);
         } else if (name == "--seed") {
             const auto n = number(UINT64_MAX);
             if (!n)
@@ -151,7 +158,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
 std::string helpText()
 {
     return R"(Usage: qzv-sim [--device PATH | --link PATH] [--model ID] [--address N] [--settings BYTE]
-               [--cell-size N] [--network BYTE] [--fault KIND] [--delay MS] [--pace]
+               [--cell-size N] [--network BYTE] [--fault KIND] [--fault-every N]
+               [--delay MS] [--pace]
                [--frames FILE] [--seed N] [--save-config FILE]
 
 A simulated QZV transducer on a serial line. Without --device it opens a new pseudo-terminal
@@ -175,9 +183,13 @@ and prints its path as the first line of standard output; point the programs' po
                    exception=N     answer every request with exception N
                    no-cr           ASCII replies end in LF only
                    (may be given more than once)
+  --fault-every N  the faults spoil only every N-th reply (replies 1..N-1 good, N bad, ...);
+                   without it, every reply                                   [1]
   --delay MS       wait MS milliseconds before answering                     [0]
-  --pace           send at the character time of the line (the configuration exchange
-                   at 9600 7N2, register reads at the line settings)
+  --pace           run at the character time of the line (the configuration exchange
+                   at 9600 7N2, register reads at the line settings): a request counts
+                   as received one character time per byte after it arrives, and a
+                   reply goes out one character at a time
   --frames FILE    log every frame: "HH:MM:SS.mmm > ..." received, "< ..." sent
   --seed N         seed of the simulated measurements                        [0]
   --save-config FILE

@@ -17,6 +17,7 @@ struct SimOptions {
     ReplyFaults replyFaults;  // bad-checksum, lowercase, stray-byte, no-cr
     bool silent = false;
     bool split = false;
+    unsigned faultEvery = 0;  // --fault-every N: the faults spoil only every N-th reply (0: all)
     int delayMs = 0;
     bool pace = false;
     std::string framesFile;

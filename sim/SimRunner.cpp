@@ -126,7 +126,7 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
                 break;
             for (std::size_t p = 0; p < t.pieces.size(); ++p) {
                 Outgoing o;
-                o.due = at + static_cast<Micros>(t.pieces[p].afterMs) * 1000;
+                o.due = at + t.requestWireMicros + static_cast<Micros>(t.pieces[p].afterMs) * 1000;
                 o.bytes = t.pieces[p].bytes;
                 o.characterMicros = t.characterMicros;
                 if (p == 0)

@@ -81,7 +81,7 @@ Reply Transducer::exception(Framing framing, std::uint8_t function, std::uint8_t
     return r;
 }
 
-std::optional<Reply> Transducer::answer(const Request& request, double seconds)
+std::optional<Reply> Transducer::answer(const Request& request, double seconds, bool faultsApply)
 {
     if (!request.checksumOk || request.pdu.size() < 2)
         return std::nullopt;
@@ -89,20 +89,20 @@ std::optional<Reply> Transducer::answer(const Request& request, double seconds)
     const std::uint8_t function = request.pdu[1];
     // The configuration exchange goes to address 0 in ASCII: every transducer on the line listens.
     if (to == 0 && request.framing == Framing::Ascii && (function == kReadConfig || function == kWriteConfig))
-        return configExchange(request);
+        return configExchange(request, faultsApply);
     if (to != address())
         return std::nullopt;
-    if (forcedException_)
+    if (forcedException_ && faultsApply)
         return exception(request.framing, function, *forcedException_);
     if (function == kReadInputRegisters)
         return readInputRegisters(request, seconds);
     return exception(request.framing, function, kIllegalFunction);
 }
 
-std::optional<Reply> Transducer::configExchange(const Request& request)
+std::optional<Reply> Transducer::configExchange(const Request& request, bool faultsApply)
 {
     const std::uint8_t function = request.pdu[1];
-    if (forcedException_)
+    if (forcedException_ && faultsApply)
         return exception(Framing::Ascii, function, *forcedException_);
 
     const std::span<const std::uint8_t> payload(request.pdu.data() + 2, request.pdu.size() - 2);

@@ -38,7 +38,8 @@ public:
 
     // The answer to one request, or nothing: requests with a bad checksum, for another address
     // or broadcast to address 0 (other than the configuration exchange) get no reply.
-    std::optional<Reply> answer(const Request& request, double seconds);
+    // `faultsApply` false: a forced exception is left out of this answer (--fault-every).
+    std::optional<Reply> answer(const Request& request, double seconds, bool faultsApply = true);
 
     std::uint16_t deviceId() const { return deviceId_; }
     std::uint8_t address() const { return image_[0]; }
@@ -57,7 +58,7 @@ public:
 
 private:
     Reply exception(Framing framing, std::uint8_t function, std::uint8_t code) const;
-    std::optional<Reply> configExchange(const Request& request);
+    std::optional<Reply> configExchange(const Request& request, bool faultsApply);
     Reply readInputRegisters(const Request& request, double seconds) const;
     void refreshMapTexts();
 

@@ -117,6 +117,12 @@ ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& repl
     return ReplyJudgement{};
 }
 
+std::size_t expectedReplyLength(unsigned registerCount, bool rtu)
+{
+    const std::size_t bytes = 3 + 2 * static_cast<std::size_t>(registerCount);
+    return rtu ? bytes + 2 : 1 + 2 * (bytes + 1) + 2;
+}
+
 QString replyStatusMessage(const ReplyJudgement& judgement)
 {
     switch (judgement.status) {

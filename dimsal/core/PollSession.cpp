@@ -7,10 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <algorithm>
 
 namespace {
+
+// A device that went away is looked for again this often.
+constexpr int kReopenIntervalMs = 1000;
 
 // Whole seconds of the local clock: timed recordings count in the clock's seconds.
 QDateTime wholeSeconds(const QDateTime& t)
@@ -27,16 +31,20 @@ PollSession::PollSession(Clock& clock, QObject* parent)
     pollTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, [this] { onPollTick(); });
     connect(&durationTimer_, &QTimer::timeout, this, [this] { onDurationTick(); });
+    reopenTimer_.setInterval(kReopenIntervalMs);
+    connect(&reopenTimer_, &QTimer::timeout, this, [this] { onReopenTick(); });
 }
 
 PollSession::~PollSession()
 {
     pollTimer_.stop();
     durationTimer_.stop();
+    reopenTimer_.stop();
+    forgetArrivals();
     closeLog();
 }
 
-void PollSession::begin()
+void PollSession::begin(const QString& portName)
 {
     QDir().mkpath(logFolder());  // a failure shows up when a log is due
     closeLog();
@@ -52,7 +60,11 @@ void PollSession::begin()
     firstReplyPending_ = true;
     paramPresent_ = allParamsPresent();
 
-    ports_.openFirstWorking();
+    forgetArrivals();
+    if (portName.isEmpty())
+        ports_.openFirstWorking();
+    else
+        ports_.switchTo(portName.toStdString());
     port_.configure(LineSettings{9600, Parity::None, 7, StopBits::Two});
     rtuMode_ = false;
     applyLinkSettings(0x15);
@@ -78,6 +90,8 @@ QString PollSession::portToolTip(const QString& portName) const
 
 void PollSession::switchPort(const QString& portName)
 {
+    // The watch must never outlive the descriptor it watches.
+    forgetArrivals();
     ports_.switchTo(portName.toStdString());
 }
 
@@ -236,9 +250,11 @@ void PollSession::startPolling()
     }
 
     // Whatever an earlier request left on the line is not the answer to the one sent now.
-    if (port_.isOpen())
-        (void)readReceived(port_);
+    (void)takeReceived();
     firstReplyPending_ = true;
+    statistics_.reset();
+    runStart_ = clock_.steadyNow();
+    runEnd_.reset();
     // Deliberate: a refused start (period too short, bad record time) still sends one request.
     sendPollRequest();
     if (running_)
@@ -251,6 +267,9 @@ void PollSession::startPolling()
 void PollSession::stopPolling()
 {
     pollTimer_.stop();
+    reopenTimer_.stop();
+    if (running_)
+        runEnd_ = clock_.steadyNow();
     running_ = false;
     emit pollingChanged(false);
     durationTimer_.stop();
@@ -262,8 +281,83 @@ void PollSession::sendPollRequest()
     const std::uint8_t data[2] = {0x00, static_cast<std::uint8_t>(plan_.rowCount() % 256)};
     const Bytes frame = rtuMode_ ? buildRtuRequest(slaveAddress_, kReadInputRegisters, plan_.startRegister, data)
                                  : buildAsciiRequest(slaveAddress_, kReadInputRegisters, plan_.startRegister, data);
-    if (port_.isOpen())
-        writeFrame(port_, frame);
+    statistics_.countRequest();
+    if (!port_.isOpen())
+        return;
+    // The reply's time counts from the end of the request on the wire.
+    const auto wire = lineSettings_ ? std::chrono::microseconds(characterTimeMicros(*lineSettings_) * frame.size())
+                                    : std::chrono::microseconds(0);
+    requestEnd_ = clock_.steadyNow() + wire;
+    writeFrame(port_, frame);
+    watchArrivals();
+}
+
+void PollSession::watchArrivals()
+{
+    const int fd = port_.nativeHandle();
+    if (!arrivalWatch_ || arrivalWatch_->socket() != fd) {
+        arrivalWatch_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(arrivalWatch_.get(), &QSocketNotifier::activated, this, [this] { onBytesArrived(); });
+    }
+    arrivalWatch_->setEnabled(true);
+}
+
+void PollSession::forgetArrivals()
+{
+    arrivalWatch_.reset();
+    arrived_.clear();
+    lastArrival_.reset();
+}
+
+void PollSession::onBytesArrived()
+{
+    const std::size_t room = kReceiveBufferSize - std::min(arrived_.size(), kReceiveBufferSize);
+    const Bytes bytes = port_.readAvailable(room);
+    if (bytes.empty()) {
+        // Full, or a line that reports readiness with nothing to read (a device gone): the rest
+        // waits for the tick, which judges the reply as it always has.
+        if (arrivalWatch_)
+            arrivalWatch_->setEnabled(false);
+        return;
+    }
+    arrived_.insert(arrived_.end(), bytes.begin(), bytes.end());
+    lastArrival_ = clock_.steadyNow();
+}
+
+Bytes PollSession::takeReceived()
+{
+    Bytes received;
+    received.swap(arrived_);
+    if (port_.isOpen() && received.size() < kReceiveBufferSize) {
+        const Bytes rest = port_.readAvailable(kReceiveBufferSize - received.size());
+        if (!rest.empty()) {
+            received.insert(received.end(), rest.begin(), rest.end());
+            lastArrival_ = clock_.steadyNow();
+        }
+    }
+    return received;
+}
+
+void PollSession::countReply(const ReplyJudgement& judgement, std::size_t receivedBytes)
+{
+    const auto outcome = classifyReply(judgement, receivedBytes, expectedReplyLength(plan_.rowCount() % 256, rtuMode_));
+    if (!outcome)
+        return;
+    statistics_.countReply(*outcome, judgement.exceptionCode);
+    if (*outcome == ReplyOutcome::Good && requestEnd_ && lastArrival_)
+        statistics_.addResponseTime(std::chrono::duration_cast<LineStatistics::Micros>(*lastArrival_ - *requestEnd_));
+    emit statisticsChanged();
+}
+
+std::chrono::steady_clock::duration PollSession::runDuration() const
+{
+    return runEnd_.value_or(clock_.steadyNow()) - runStart_;
+}
+
+void PollSession::setRecordTime(const QString& recordTime, bool timed)
+{
+    recordTime_ = recordTime;
+    recordTimed_ = timed;
 }
 
 void PollSession::onPollTick()
@@ -274,12 +368,19 @@ void PollSession::onPollTick()
     if (!running_ || inPollTick_)
         return;
     Bytes replyData;
-    const Bytes received = port_.isOpen() ? readReceived(port_) : Bytes{};
+    const Bytes received = takeReceived();
     ReplyJudgement judgement = rtuMode_ ? parseRtuReply(received, replyData) : parseAsciiReply(received, replyData);
     emit tickStarting();
     if (configName_.isEmpty())
         judgement = ReplyJudgement{ReplyStatus::NoConfig, 0};
+    countReply(judgement, received.size());
+    lastArrival_.reset();
     if (!judgement.ok()) {
+        if (!stopOnFailure_ && judgement.status != ReplyStatus::NoConfig) {
+            emit replyFailed(judgement);
+            continuePolling();
+            return;
+        }
         // Deliberate: polling stops before the message is shown, so no tick runs behind the box.
         stopPolling();
         pollTimer_.stop();
@@ -300,9 +401,50 @@ void PollSession::onPollTick()
         writeLogRow();
     emit valuesUpdated();
     firstReplyPending_ = false;
+    continuePolling();
+}
+
+void PollSession::continuePolling()
+{
+    // A listener may have stopped polling on what it was told.
+    if (!running_)
+        return;
+    if (pollLimit_ != 0 && statistics_.judged() >= pollLimit_) {
+        stopPolling();
+        return;
+    }
+    if (!stopOnFailure_ && port_.hungUp()) {
+        startReopening();
+        return;
+    }
     sendPollRequest();
     // Counted from this request, not from the schedule: after a late tick the transducer still
     // gets a whole period to answer (a timer that catches up would judge its reply too early).
+    armPollTimer();
+    ++requestCount_;
+    emit countersChanged();
+}
+
+void PollSession::startReopening()
+{
+    pollTimer_.stop();
+    forgetArrivals();
+    emit portLost(chosenPort());
+    reopenTimer_.start();
+}
+
+void PollSession::onReopenTick()
+{
+    if (!running_) {
+        reopenTimer_.stop();
+        return;
+    }
+    if (!ports_.reopen())
+        return;
+    reopenTimer_.stop();
+    emit portRestored();
+    (void)takeReceived();
+    sendPollRequest();
     armPollTimer();
     ++requestCount_;
     emit countersChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "LineStatistics.h"
 #include "LineSettings.h"
 #include "MeasurementLog.h"
 #include "ModbusMaster.h"
@@ -15,10 +16,13 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class Clock;
+class QSocketNotifier;
 
 // The monitor at work, without its window: the port and the line, the poll plan of the loaded
 // configuration, the poll and duration timers, the values of the last good reply, the counters,
@@ -72,9 +76,10 @@ public:
     explicit PollSession(Clock& clock, QObject* parent = nullptr);
     ~PollSession() override;
 
-    // ---- start-up: the state the monitor opens with, the first port of COM1..COM8 that opens,
-    // ASCII 9600 7N2 to address 1, the log folder made.
-    void begin();
+    // ---- start-up: the state the monitor opens with, the first port of COM1..COM8 that opens
+    // (or `portName`: a COM name or a device path), ASCII 9600 7N2 to address 1, the log folder
+    // made.
+    void begin(const QString& portName = QString());
 
     // ---- port and line
     QString chosenPort() const;
@@ -107,6 +112,7 @@ public:
     const ParamPresent& paramPresent() const { return paramPresent_; }
 
     // ---- values
+    void setPhysicalUnits(bool physical) { physicalUnits_ = physical; }
     void setNominalVoltage(double volts);
     void setNominalCurrent(double amperes);
     const ConversionFactors& factors() const { return factors_; }
@@ -117,6 +123,16 @@ public:
     void refreshDisplay();
 
     // ---- poll cycle; the handlers are public so that tests and the harness can fire them
+    // What the window's form sets, for callers without one. A start refuses a period below the
+    // minimum, as the window's does; `recordTime` is "hh : mm : ss".
+    void setPollPeriod(unsigned ms) { pollPeriod_ = ms; }
+    void setRecordTime(const QString& recordTime, bool timed);
+    void setSaveLog(bool save) { saveLog_ = save; }
+    // false: a failed reply is counted and reported, and polling goes on; a port whose device
+    // went away is then reopened every second until it is back (portLost, portRestored).
+    void setStopOnFailure(bool stop) { stopOnFailure_ = stop; }
+    // Polling stops by itself once this many replies have been judged; 0 for no limit.
+    void setPollLimit(unsigned polls) { pollLimit_ = polls; }
     void startPolling();
     void stopPolling();
     void onPollTick();
@@ -136,6 +152,16 @@ public:
     // The poll harness puts a timing wrapper between the timer and onPollTick.
     QTimer& pollTimer() { return pollTimer_; }
     const QTimer& durationTimer() const { return durationTimer_; }
+    // The line over the current (or last) run: reset at every start.
+    const LineStatistics& statistics() const { return statistics_; }
+    // From the start of the run to now, or to its stop.
+    std::chrono::steady_clock::duration runDuration() const;
+    // The port's device went away and is being reopened.
+    bool isReopening() const { return reopenTimer_.isActive(); }
+    // Bytes arrived on the port since the last request (the harness and tests call it in place
+    // of the event loop's notifier).
+    void onBytesArrived();
+    void onReopenTick();
 
     // ---- measurement log in $HOME/PlorinTXT
     static QString logFolder();
@@ -170,9 +196,24 @@ signals:
     void recordingEnded();
     // The minimum period (and perhaps the period) changed with the plan, the baud rate or the mode.
     void minPollPeriodChanged();
+    // A reply was judged and counted.
+    void statisticsChanged();
+    // Not stopping on failures: the device of `portName` went away; reopening every second.
+    void portLost(const QString& portName);
+    // ... and it is back; polling goes on.
+    void portRestored();
 
 private:
     void armPollTimer();
+    // What arrived since the last request plus what the port holds now, at most
+    // kReceiveBufferSize bytes; the arrival record starts afresh.
+    Bytes takeReceived();
+    void watchArrivals();
+    void forgetArrivals();
+    void countReply(const ReplyJudgement& judgement, std::size_t receivedBytes);
+    // Ends the tick after a good reply or a counted failure: the limit, the port, the next request.
+    void continuePolling();
+    void startReopening();
     void setLinkTexts(const LinkTexts& texts);
     // The line as the link texts describe it.
     void configurePort();
@@ -210,6 +251,20 @@ private:
     bool saveLog_ = false;
     MeasurementLog log_;
 
+    bool stopOnFailure_ = true;
+    unsigned pollLimit_ = 0;
+
+    using SteadyTime = std::chrono::steady_clock::time_point;
+    LineStatistics statistics_;
+    SteadyTime runStart_{};
+    std::optional<SteadyTime> runEnd_;
+    // When the last request will have left the wire, and when the last reply byte came.
+    std::optional<SteadyTime> requestEnd_;
+    std::optional<SteadyTime> lastArrival_;
+    Bytes arrived_;
+    std::unique_ptr<QSocketNotifier> arrivalWatch_;
+
     QTimer pollTimer_;
     QTimer durationTimer_;
+    QTimer reopenTimer_;
 };

@@ -9,6 +9,11 @@ public:
         : local_(std::move(local)) {}
     QDateTime localNow() const override { return local_; }
     QDateTime utcNow() const override { return local_.toUTC(); }
+    // Moves with the local time, so that a test's advanceMs is also the time the line took.
+    std::chrono::steady_clock::time_point steadyNow() const override
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(local_.toMSecsSinceEpoch()));
+    }
     void set(const QDateTime& local) { local_ = local; }
     void advanceMs(qint64 ms) { local_ = local_.addMSecs(ms); }
 

@@ -1,0 +1,91 @@
+#include "LineStatistics.h"
+
+#include <algorithm>
+#include <limits>
+
+std::optional<ReplyOutcome> classifyReply(const ReplyJudgement& judgement, std::size_t receivedBytes,
+                                          std::size_t expectedBytes)
+{
+    switch (judgement.status) {
+    case ReplyStatus::Ok:
+        return ReplyOutcome::Good;
+    case ReplyStatus::NoConfig:
+        return std::nullopt;
+    case ReplyStatus::Exception:
+        return ReplyOutcome::Exception;
+    case ReplyStatus::BadChecksum:
+        if (receivedBytes == 0)
+            return ReplyOutcome::NoReply;
+        return receivedBytes == expectedBytes ? ReplyOutcome::BadChecksum : ReplyOutcome::Malformed;
+    case ReplyStatus::NoStartByte:
+    case ReplyStatus::NoStopByte:
+    case ReplyStatus::Empty:
+        return receivedBytes == 0 ? ReplyOutcome::NoReply : ReplyOutcome::Malformed;
+    }
+    return ReplyOutcome::Malformed;
+}
+
+void LineStatistics::reset()
+{
+    *this = LineStatistics{};
+}
+
+void LineStatistics::countReply(ReplyOutcome outcome, std::uint8_t exceptionCode)
+{
+    switch (outcome) {
+    case ReplyOutcome::Good:
+        ++good_;
+        break;
+    case ReplyOutcome::NoReply:
+        ++noReply_;
+        break;
+    case ReplyOutcome::BadChecksum:
+        ++badChecksum_;
+        break;
+    case ReplyOutcome::Exception:
+        ++exceptions_[exceptionCode];
+        break;
+    case ReplyOutcome::Malformed:
+        ++malformed_;
+        break;
+    }
+}
+
+void LineStatistics::addResponseTime(Micros time)
+{
+    const auto micros = std::clamp<Micros::rep>(time.count(), 0, std::numeric_limits<std::uint32_t>::max());
+    responseMicros_.push_back(static_cast<std::uint32_t>(micros));
+}
+
+unsigned LineStatistics::exceptionTotal() const
+{
+    unsigned total = 0;
+    for (const auto& [code, count] : exceptions_)
+        total += count;
+    return total;
+}
+
+std::optional<LineStatistics::ResponseTimes> LineStatistics::responseTimes() const
+{
+    if (responseMicros_.empty())
+        return std::nullopt;
+    std::vector<std::uint32_t> sorted = responseMicros_;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    ResponseTimes t;
+    t.count = n;
+    t.min = Micros(sorted.front());
+    t.max = Micros(sorted.back());
+    t.median = n % 2 ? Micros(sorted[n / 2])
+                     : Micros((static_cast<std::uint64_t>(sorted[n / 2 - 1]) + sorted[n / 2]) / 2);
+    // Nearest rank: ceil(0.95 n), counted from 1.
+    const std::size_t rank = (95 * n + 99) / 100;
+    t.p95 = Micros(sorted[std::max<std::size_t>(rank, 1) - 1]);
+    return t;
+}
+
+double LineStatistics::replyRate(std::chrono::steady_clock::duration elapsed) const
+{
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    return seconds > 0 ? good_ / seconds : 0.0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ModbusMaster.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+// How a request ended, as the line statistics count it.
+enum class ReplyOutcome {
+    Good,
+    NoReply,      // nothing arrived by the deadline
+    BadChecksum,  // LRC or CRC wrong
+    Exception,    // the transducer refused with an exception code
+    Malformed,    // bytes arrived, but not a frame (no start, no end, too short)
+};
+
+// The outcome of a judged reply. `receivedBytes` tells silence from a fragment; a checksum that
+// fails on a reply of another length than the `expectedBytes` of a good one is a fragment or has
+// bytes before or after it, so it counts as malformed. Nothing for a judgement that is not about
+// the line (no configuration loaded).
+std::optional<ReplyOutcome> classifyReply(const ReplyJudgement& judgement, std::size_t receivedBytes,
+                                          std::size_t expectedBytes);
+
+// What the line did over one run of polling: every request and how it ended, and the response
+// time of each good reply. Exact figures: every response time is kept (four bytes each, some
+// 3.5 MB for a day at 100 ms), and the percentiles are taken from all of them when asked for.
+class LineStatistics {
+public:
+    using Micros = std::chrono::microseconds;
+
+    struct ResponseTimes {
+        Micros min{0};
+        Micros median{0};
+        Micros p95{0};
+        Micros max{0};
+        std::size_t count = 0;
+    };
+
+    void reset();
+    void countRequest() { ++requests_; }
+    void countReply(ReplyOutcome outcome, std::uint8_t exceptionCode = 0);
+    // A good reply's time from the end of the request on the wire to its last byte; a negative
+    // time (the reply's last byte came before the request could have left) counts as zero.
+    void addResponseTime(Micros time);
+
+    unsigned requests() const { return requests_; }
+    unsigned good() const { return good_; }
+    unsigned noReply() const { return noReply_; }
+    unsigned badChecksum() const { return badChecksum_; }
+    unsigned malformed() const { return malformed_; }
+    // Exception replies by exception code.
+    const std::map<std::uint8_t, unsigned>& exceptions() const { return exceptions_; }
+    unsigned exceptionTotal() const;
+    unsigned failures() const { return noReply_ + badChecksum_ + malformed_ + exceptionTotal(); }
+    // Requests whose reply has been judged (the last one may still be on its way).
+    unsigned judged() const { return good_ + failures(); }
+
+    // Nothing before the first good reply. The median of an even count is the mean of the two
+    // middle times; p95 is the nearest rank (the smallest time at least 95 % of them do not exceed).
+    std::optional<ResponseTimes> responseTimes() const;
+    // Good replies per second over `elapsed`; 0 for a run of no length.
+    double replyRate(std::chrono::steady_clock::duration elapsed) const;
+
+private:
+    unsigned requests_ = 0;
+    unsigned good_ = 0;
+    unsigned noReply_ = 0;
+    unsigned badChecksum_ = 0;
+    unsigned malformed_ = 0;
+    std::map<std::uint8_t, unsigned> exceptions_;
+    std::vector<std::uint32_t> responseMicros_;
+};
