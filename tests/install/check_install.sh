@@ -39,7 +39,7 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
 done
 # qzv-sim's page documents every option and fault kind its --help lists.
 help=$("$prefix/bin/qzv-sim" --help)
-sim_page=$(LC_ALL=C.UTF-8 MANWIDTH=250 man --nh --nj -E UTF-8 -l "$prefix/share/man/man1/qzv-sim.1.gz" | col -b)
+sim_page=$(LC_ALL=C.UTF-8 MANWIDTH=250 man --nh --nj -E UTF-8 -l "$prefix/share/man/man1/qzv-sim.1.gz")
 options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
 faults=$(sed -n '/^ *--fault KIND/,/(may be given/p' <<<"$help" | sed 's/^ *--fault KIND//' | awk '$1 !~ /^\(/ {print $1}')
 [ "$(wc -w <<<"$faults")" -ge 2 ] || { echo "no fault kinds found in qzv-sim --help"; fail=1; }
