@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList kHeadings{QStringLiteral("Строка"), QStringLiteral("Имя регистра"), QStringLiteral("Поле"),
@@ -76,9 +78,22 @@ QString rowName(const ConfigFileContents& contents, int row)
 }  // namespace
 
 CompareDialog::CompareDialog(const ConfigFileContents& current, const ConfigFileContents& file, const QString& path,
-                             QWidget* parent)
-    : QDialog(parent), current_(current), file_(file), differences_(compareConfigurations(current, file))
+                             bool lineSettingsChosen, QWidget* parent)
+    : QDialog(parent)
+    , current_(current)
+    , file_(file)
+    , lineSettingsChosen_(lineSettingsChosen)
+    , differences_(compareConfigurations(current, file))
 {
+    using Field = ConfigDifference::Field;
+    if (!lineSettingsChosen_) {
+        // Settings nobody chose differ from any file's, whatever byte the empty lists encode to.
+        differences_.removeIf([](const ConfigDifference& d) { return d.field == Field::LinkSettings; });
+        const auto at = std::find_if(differences_.begin(), differences_.end(),
+                                     [](const ConfigDifference& d) { return d.field > Field::LinkSettings; });
+        differences_.insert(at, ConfigDifference{Field::LinkSettings, -1, false, {}, {}});
+    }
+
     setObjectName(QStringLiteral("CompareDialog"));
     setWindowTitle(QStringLiteral("Сравнение с файлом"));
 
@@ -142,7 +157,7 @@ QStringList CompareDialog::cells(const ConfigDifference& d) const
     QString right = d.right;
     switch (d.field) {
     case Field::LinkSettings:
-        left = linkText(current_.settings.linkSettings);
+        left = lineSettingsChosen_ ? linkText(current_.settings.linkSettings) : QStringLiteral("не выбраны");
         right = linkText(file_.settings.linkSettings);
         break;
     case Field::NetworkMode:

@@ -18,9 +18,10 @@ class CompareDialog : public QDialog {
     Q_OBJECT
 public:
     // `current` is the window's configuration as a save would write it, `file` the one read from
-    // `path`.
+    // `path`. Without `lineSettingsChosen` the window's line settings byte means nothing: they are
+    // listed as not chosen.
     CompareDialog(const ConfigFileContents& current, const ConfigFileContents& file, const QString& path,
-                  QWidget* parent = nullptr);
+                  bool lineSettingsChosen, QWidget* parent = nullptr);
 
     const QList<ConfigDifference>& differences() const { return differences_; }
     // The list as tab-separated lines, its headings first, as "Копировать" puts it on the clipboard.
@@ -33,6 +34,7 @@ private:
 
     ConfigFileContents current_;
     ConfigFileContents file_;
+    bool lineSettingsChosen_ = true;
     QList<ConfigDifference> differences_;
     QLabel* summary_ = nullptr;
     QTableWidget* table_ = nullptr;

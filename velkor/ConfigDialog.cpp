@@ -614,7 +614,7 @@ void ConfigDialog::compareWithFile()
             // What the window holds, as "Сохранить" would write it.
             const ConfigFileContents current = makeConfigFileContents(static_cast<std::uint32_t>(session_.deviceId()),
                                                                       session_.registerMap(), deviceSettings());
-            auto* window = new CompareDialog(current, reading.contents, chosen->path, this);
+            auto* window = new CompareDialog(current, reading.contents, chosen->path, lineSettingsChosen(), this);
             window->setAttribute(Qt::WA_DeleteOnClose);
             window->show();
         }

@@ -132,6 +132,24 @@ TEST_F(CompareDialogTest, ListsExactlyWhatDiffers)
     }
 }
 
+TEST_F(CompareDialogTest, LineSettingsNobodyChoseAreListedAsSuch)
+{
+    // A fresh window: the same identifier and rows as the file, but no line settings chosen.
+    auto fresh = std::make_unique<ConfigDialog>(prompter, clock);
+    fresh->session().selectModel(401);
+    fresh->session().setDeviceId(401);
+    prompter.choose(path("window.dat"));
+    fresh->compareWithFile();
+    const QList<CompareDialog*> windows = fresh->findChildren<CompareDialog*>();
+    ASSERT_EQ(windows.size(), 1);
+    const QTableWidget* table = windows.front()->table();
+    // Its address and cell size (0) differ from the file's too; the line settings stand between.
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, 2)->text(), "Адрес устройства");
+    EXPECT_EQ(tableRow(table, 1), (QStringList{"", "", "Настройки линии", "не выбраны", "ASCII, 9600, НЕТ, 2 (0x15)"}));
+    EXPECT_EQ(table->item(2, 2)->text(), "Размер ячейки памяти, байт");
+}
+
 TEST_F(CompareDialogTest, CopiesTheListAndNamesEveryControl)
 {
     ConfigFileContents file = configuration401();
