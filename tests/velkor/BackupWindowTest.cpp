@@ -188,6 +188,15 @@ TEST_F(BackupWindowTest, BackupHoldsTheImageReadBeforeHiddenRowsIncluded)
     ASSERT_TRUE(second.complete);
     EXPECT_EQ(second.contents, echoed);
     EXPECT_EQ(second.contents.rows[5].coefficient, "0.900");
+
+    // The first backup, opened and written, puts the transducer back as it was read.
+    prompter.choose(backups() + "/QZV401-addr001-20260314-102030.dat");
+    dialog->openBackupFile();
+    writeAndTakeEcho();
+    ASSERT_TRUE(prompter.boxes.empty());
+    newWindow();
+    readInFreshWindow();
+    EXPECT_EQ(*dialog->session().transducerImage(), written);
 }
 
 TEST_F(BackupWindowTest, UnwritableBackupFolderAsksFirstNoSendsNothingYesSendsTheSameFrame)
