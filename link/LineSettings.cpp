@@ -117,7 +117,9 @@ long characterTimeMicros(const LineSettings& settings)
 {
     const long baud = settings.baud > 0 ? static_cast<long>(settings.baud) : 9600;
     // In half bits, so that 1.5 stop bits stay exact.
-    const long stopHalfBits = settings.stopBits == StopBits::One ? 2 : settings.stopBits == StopBits::OneAndHalf ? 3 : 4;
+    const long stopHalfBits = settings.stopBits == StopBits::One ? 2
+        : settings.stopBits == StopBits::OneAndHalf              ? 3
+                                                                 : 4;
     const long halfBits = 2 * (1 + settings.dataBits + (settings.parity == Parity::None ? 0 : 1)) + stopHalfBits;
     return (halfBits * 500000L + baud / 2) / baud;
 }

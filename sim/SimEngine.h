@@ -21,7 +21,7 @@ struct Transmission {
     Framing framing = Framing::Ascii;
     Bytes frame;
     std::vector<Piece> pieces;
-    long characterMicros = 0;                 // 0: as fast as the line takes them
+    long characterMicros = 0;  // 0: as fast as the line takes them
     // Paced: the time the request itself spent on the wire, which a pseudo-terminal does not
     // take; the reply waits for it as a transducer waits for the request's last character.
     long requestWireMicros = 0;

@@ -155,7 +155,7 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
             if (!o.started)
                 wake = std::min(wake, o.due);
             else if (o.characterMicros > 0)
-                wake = std::min(wake, o.startedAt + static_cast<Micros>(o.sent) * o.characterMicros);
+                wake = std::min(wake, o.startedAt + static_cast<Micros>(o.sent + 1) * o.characterMicros);
             else
                 wake = now;
         }
@@ -214,9 +214,11 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
                     log.line('<', o.logLine);
             }
             std::size_t allowed = o.bytes.size();
+            // Paced, a character reaches the far end when its stop bit has gone: one character
+            // time after it started.
             if (o.characterMicros > 0)
                 allowed =
-                    std::min<std::size_t>(allowed, static_cast<std::size_t>((t - o.startedAt) / o.characterMicros) + 1);
+                    std::min<std::size_t>(allowed, static_cast<std::size_t>((t - o.startedAt) / o.characterMicros));
             if (allowed > o.sent) {
                 const std::size_t want = allowed - o.sent;
                 const std::size_t n = line.write(o.bytes.data() + o.sent, want);

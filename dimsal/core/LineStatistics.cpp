@@ -76,12 +76,19 @@ std::optional<LineStatistics::ResponseTimes> LineStatistics::responseTimes() con
     t.count = n;
     t.min = Micros(sorted.front());
     t.max = Micros(sorted.back());
-    t.median = n % 2 ? Micros(sorted[n / 2])
-                     : Micros((static_cast<std::uint64_t>(sorted[n / 2 - 1]) + sorted[n / 2]) / 2);
+    t.median =
+        n % 2 ? Micros(sorted[n / 2]) : Micros((static_cast<std::uint64_t>(sorted[n / 2 - 1]) + sorted[n / 2]) / 2);
     // Nearest rank: ceil(0.95 n), counted from 1.
     const std::size_t rank = (95 * n + 99) / 100;
     t.p95 = Micros(sorted[std::max<std::size_t>(rank, 1) - 1]);
     return t;
+}
+
+std::optional<LineStatistics::Micros> LineStatistics::lastResponseTime() const
+{
+    if (responseMicros_.empty())
+        return std::nullopt;
+    return Micros(responseMicros_.back());
 }
 
 double LineStatistics::replyRate(std::chrono::steady_clock::duration elapsed) const

@@ -62,6 +62,8 @@ public:
     // Nothing before the first good reply. The median of an even count is the mean of the two
     // middle times; p95 is the nearest rank (the smallest time at least 95 % of them do not exceed).
     std::optional<ResponseTimes> responseTimes() const;
+    // The response time of the latest good reply.
+    std::optional<Micros> lastResponseTime() const;
     // Good replies per second over `elapsed`; 0 for a run of no length.
     double replyRate(std::chrono::steady_clock::duration elapsed) const;
 

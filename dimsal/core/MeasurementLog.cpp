@@ -15,11 +15,15 @@ MeasurementLog::~MeasurementLog()
 
 bool MeasurementLog::open(const QString& folder, const QDateTime& localTime, const ParamPresent& paramPresent)
 {
+    return openAt(folder + QLatin1Char('/') + logFileName(localTime), paramPresent);
+}
+
+bool MeasurementLog::openAt(const QString& path, const ParamPresent& paramPresent)
+{
     close();
     // A name already taken (two starts in one second, or the same date and time a year apart)
     // gets a suffix: an older log is never replaced.
-    path_ = uniqueLogName(folder + QLatin1Char('/') + logFileName(localTime),
-                          [](const QString& p) { return QFileInfo::exists(p); });
+    path_ = uniqueLogName(path, [](const QString& p) { return QFileInfo::exists(p); });
     auto file = std::make_unique<QFile>(path_);
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;

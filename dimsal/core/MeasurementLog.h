@@ -24,6 +24,8 @@ public:
     // uniqueLogName) with the columns of `paramPresent`. false when the file cannot be created;
     // path() names the file tried either way. A log still open is closed first.
     bool open(const QString& folder, const QDateTime& localTime, const ParamPresent& paramPresent);
+    // The same at a path of the caller's choice (the suffix rule applies to it as well).
+    bool openAt(const QString& path, const ParamPresent& paramPresent);
     // A data row; nothing when no log is open.
     void writeRow(const QDateTime& localTime, const QDateTime& utcTime, const ParamPresent& paramPresent,
                   const std::array<QString, kValueBoxCount>& valueTexts, bool physicalUnits);

@@ -117,9 +117,9 @@ ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& repl
     return ReplyJudgement{};
 }
 
-std::size_t expectedReplyLength(unsigned registerCount, bool rtu)
+std::size_t expectedReplyLength(std::size_t dataBytes, bool rtu)
 {
-    const std::size_t bytes = 3 + 2 * static_cast<std::size_t>(registerCount);
+    const std::size_t bytes = 3 + dataBytes;
     return rtu ? bytes + 2 : 1 + 2 * (bytes + 1) + 2;
 }
 

@@ -66,9 +66,9 @@ ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& re
 //  - a byte count claiming more than precedes the CRC: only the bytes before the CRC are taken.
 ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData);
 
-// The length of a good reply to a request for `registerCount` registers: ':' + digits + LRC +
-// CR LF in ASCII, address, function, count, data and CRC in RTU.
-std::size_t expectedReplyLength(unsigned registerCount, bool rtu);
+// The length of a good reply carrying `dataBytes`: ':' + digits of address, function, count and
+// data + LRC + CR LF in ASCII; address, function, count, data and CRC in RTU.
+std::size_t expectedReplyLength(std::size_t dataBytes, bool rtu);
 
 // The message box text shown for a failed reply (caption "Ошибка"); empty for Ok. Exception
 // codes 1..4 have their own texts, every other code the generic "Ошибка".

@@ -4,6 +4,14 @@
 #include "PollTiming.h"
 #include "TextRules.h"
 
+unsigned PollPlan::replyDataBytes() const
+{
+    unsigned bytes = 0;
+    for (qsizetype i = 0; i + 1 < pollList.size(); i += 2)
+        bytes += static_cast<std::uint8_t>(parseDecimalText(pollList[i + 1]));
+    return bytes;
+}
+
 ParamPresent PollPlan::paramPresent() const
 {
     return computeParamPresent(pollList, networkMode);

@@ -23,6 +23,9 @@ struct PollPlan {
 
     // The rows listed; the request asks for this many registers (its low byte).
     unsigned rowCount() const { return static_cast<unsigned>(pollList.size() / 2); }
+    // The data bytes of a good reply: the listed rows' sizes, each read as the values are
+    // decoded (a size byte).
+    unsigned replyDataBytes() const;
     // Parameters polled and meaningful in this network mode (see computeParamPresent).
     ParamPresent paramPresent() const;
     // The shortest period that leaves the transducer time to answer this plan's request.

@@ -340,7 +340,7 @@ Bytes PollSession::takeReceived()
 
 void PollSession::countReply(const ReplyJudgement& judgement, std::size_t receivedBytes)
 {
-    const auto outcome = classifyReply(judgement, receivedBytes, expectedReplyLength(plan_.rowCount() % 256, rtuMode_));
+    const auto outcome = classifyReply(judgement, receivedBytes, expectedReplyLength(plan_.replyDataBytes(), rtuMode_));
     if (!outcome)
         return;
     statistics_.countReply(*outcome, judgement.exceptionCode);
@@ -487,7 +487,9 @@ QString PollSession::logFolder()
 
 void PollSession::openLog()
 {
-    if (!log_.open(logFolder(), clock_.localNow(), paramPresent_))
+    const bool opened = logFile_.isEmpty() ? log_.open(logFolder(), clock_.localNow(), paramPresent_)
+                                           : log_.openAt(logFile_, paramPresent_);
+    if (!opened)
         emit logFailed(log_.path());
 }
 

@@ -85,6 +85,8 @@ public:
     QString chosenPort() const;
     QString openPort() const;
     bool isPortOpen() const { return port_.isOpen(); }
+    // errno of the last failed open of `portName` (0: it opened, or was never tried).
+    int portOpenError(const QString& portName) const { return ports_.lastOpenError(portName.toStdString()); }
     // The device behind a port name and why its last open failed.
     QString portToolTip(const QString& portName) const;
     // A person picked a port (see PortSelector::switchTo).
@@ -128,6 +130,9 @@ public:
     void setPollPeriod(unsigned ms) { pollPeriod_ = ms; }
     void setRecordTime(const QString& recordTime, bool timed);
     void setSaveLog(bool save) { saveLog_ = save; }
+    // The log goes to this file instead of a new one named by the time in logFolder(); empty
+    // for the folder.
+    void setLogFile(const QString& path) { logFile_ = path; }
     // false: a failed reply is counted and reported, and polling goes on; a port whose device
     // went away is then reopened every second until it is back (portLost, portRestored).
     void setStopOnFailure(bool stop) { stopOnFailure_ = stop; }
@@ -249,6 +254,7 @@ private:
     QDateTime recordEnd_;  // absolute: start (whole seconds) + the duration
 
     bool saveLog_ = false;
+    QString logFile_;
     MeasurementLog log_;
 
     bool stopOnFailure_ = true;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,69 @@ TEST(SimEngine, PacesAtTheLineOfEachExchange)
     const auto config = engine.receive(b(":006400009C\r\n"), 0);
     ASSERT_EQ(config.replies.size(), 1u);
     EXPECT_EQ(config.replies[0].characterMicros, 1042);  // the tool's 9600 7N2
+    // A pseudo-terminal delivers a request at once; paced, the reply waits for its wire time.
+    EXPECT_EQ(polled.replies[0].requestWireMicros, 8 * 625);
+    EXPECT_EQ(config.replies[0].requestWireMicros, 13 * 1042);
+}
+
+// Which of six polls the faults spoil, per fault kind, with --fault-every 3: the third and the
+// sixth, each spoiled as the kind says; the others are as a good transducer sends them.
+TEST(SimEngine, FaultEverySpoilsOnlyEveryNthReply)
+{
+    const Bytes request = b(":01040000000BF0\r\n");
+    sim::SimEngine good(withModel(100));
+    const Bytes goodFrame = good.receive(request, 0).replies.at(0).frame;
+
+    struct Case {
+        const char* kind;
+        std::function<void(sim::SimOptions&)> set;
+        std::function<bool(const std::vector<sim::Transmission>&)> spoiled;  // the replies to one request
+    };
+    const std::vector<Case> cases = {
+        {"silent", [](sim::SimOptions& o) { o.silent = true; },
+         [](const auto& replies) { return replies.empty(); }},
+        {"bad-checksum", [](sim::SimOptions& o) { o.replyFaults.badChecksum = true; },
+         [&](const auto& replies) { return replies.size() == 1 && replies[0].frame.size() == goodFrame.size()
+                                           && replies[0].frame != goodFrame; }},
+        {"split", [](sim::SimOptions& o) { o.split = true; },
+         [](const auto& replies) { return replies.size() == 1 && replies[0].pieces.size() == 2; }},
+        {"stray-byte", [](sim::SimOptions& o) { o.replyFaults.strayByte = true; },
+         [&](const auto& replies) { return replies.size() == 1 && replies[0].frame.size() == goodFrame.size() + 1; }},
+        {"exception=2", [](sim::SimOptions& o) { o.setup.forcedException = 2; },
+         [](const auto& replies) { return replies.size() == 1 && replies[0].frame == b(":01840279\r\n"); }},
+    };
+    for (const Case& c : cases) {
+        sim::SimOptions o = withModel(100);
+        o.faultEvery = 3;
+        c.set(o);
+        sim::SimEngine engine(o);
+        for (int n = 1; n <= 6; ++n) {
+            const auto replies = engine.receive(request, n).replies;
+            if (n % 3 == 0) {
+                EXPECT_TRUE(c.spoiled(replies)) << c.kind << " reply " << n;
+            } else {
+                ASSERT_EQ(replies.size(), 1u) << c.kind << " reply " << n;
+                EXPECT_EQ(replies[0].pieces.size(), 1u) << c.kind << " reply " << n;
+                EXPECT_EQ(replies[0].frame.size(), goodFrame.size()) << c.kind << " reply " << n;
+                EXPECT_EQ(replies[0].frame[3], goodFrame[3]) << c.kind << " reply " << n;  // no exception
+            }
+        }
+    }
+}
+
+TEST(SimEngine, RequestsForOthersDoNotCountTowardsFaultEvery)
+{
+    sim::SimOptions o = withModel(100);
+    o.faultEvery = 2;
+    o.replyFaults.badChecksum = true;
+    sim::SimEngine engine(o);
+    sim::SimEngine good(withModel(100));
+    const Bytes mine = b(":01040000000BF0\r\n");
+    const Bytes another = b(":02040000000BEF\r\n");
+    const Bytes goodFrame = good.receive(mine, 0).replies.at(0).frame;
+    EXPECT_EQ(engine.receive(mine, 0).replies.at(0).frame, goodFrame);
+    EXPECT_TRUE(engine.receive(another, 0).replies.empty());
+    EXPECT_NE(engine.receive(mine, 0).replies.at(0).frame, goodFrame);
 }
 
 TEST(SimEngine, WriteThatChangesTheLineSaysSo)

@@ -26,7 +26,8 @@ TEST(SimOptions, ReadsEveryOption)
     const auto r = parseCommandLine({"--link", "/tmp/x", "--model", "0x12C", "--address=17", "--settings", "0xD5",
                                      "--cell-size", "4", "--network", "0x20", "--fault", "split", "--fault",
                                      "exception=3", "--fault=lowercase", "--delay", "250", "--pace", "--frames",
-                                     "/tmp/f.log", "--seed", "0xFFFFFFFFFFFFFFFF", "--save-config", "/tmp/c.dat"});
+                                     "/tmp/f.log", "--seed", "0xFFFFFFFFFFFFFFFF", "--save-config", "/tmp/c.dat",
+                                     "--fault-every", "5"});
     ASSERT_TRUE(r.options) << r.error;
     const sim::SimOptions& o = *r.options;
     EXPECT_EQ(o.link, "/tmp/x");
@@ -43,6 +44,7 @@ TEST(SimOptions, ReadsEveryOption)
     EXPECT_EQ(o.framesFile, "/tmp/f.log");
     EXPECT_EQ(o.setup.seed, UINT64_MAX);
     EXPECT_EQ(o.saveConfigFile, "/tmp/c.dat");
+    EXPECT_EQ(o.faultEvery, 5u);
 }
 
 TEST(SimOptions, FaultKinds)
@@ -80,6 +82,8 @@ TEST(SimOptions, RefusesWhatItCannotMeanAndSaysWhy)
         {"--fault", "loud"},
         {"--fault", "exception=256"},
         {"--fault"},
+        {"--fault-every", "0"},
+        {"--fault-every", "1000001"},
         {"--device", "/dev/ttyUSB0", "--link", "/tmp/x"},
         {"--device"},
         {"--unknown"},
@@ -112,7 +116,7 @@ TEST(SimOptions, HelpAndLineSettingsText)
     const std::string help = sim::helpText();
     for (const char* word : {"--device", "--link", "--model", "--address", "--settings", "--cell-size", "--network",
                              "--fault", "silent", "bad-checksum", "lowercase", "split", "stray-byte", "exception=N",
-                             "no-cr", "--delay", "--pace", "--frames", "--seed", "--save-config"})
+                             "no-cr", "--fault-every", "--delay", "--pace", "--frames", "--seed", "--save-config"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 
     EXPECT_EQ(sim::lineSettingsText(0x15), "9600,НЕТ,7,2");

@@ -2,6 +2,7 @@
 
 #include "ConfigFile.h"
 #include "DeviceModel.h"
+#include "ModbusMaster.h"
 #include "RegisterMap.h"
 
 #include <gtest/gtest.h>
@@ -131,3 +132,15 @@ TEST(PollPlan, MinimumPeriodDependsOnBaudAndFraming)
 }
 
 } // namespace
+
+// A good reply carries the listed rows' sizes, hidden rows left out; with the frame around the
+// data that is the length a reply must have to be whole.
+TEST(PollPlan, ReplyDataBytesAndFrameLength)
+{
+    const PollPlan plan = makePollPlan(contents({row("Фазное напряжение (Ua)", "0000"), row("Частота (f)", "0001", 0, "4"),
+                                                 row("Ток (Ia)", "0003", 1, "4")}));
+    EXPECT_EQ(plan.replyDataBytes(), 6u);
+    EXPECT_EQ(expectedReplyLength(plan.replyDataBytes(), true), 11u);   // 01 04 06 + 6 + CRC
+    EXPECT_EQ(expectedReplyLength(plan.replyDataBytes(), false), 23u);  // ':' + 18 digits + LRC + CR LF
+    EXPECT_EQ(PollPlan{}.replyDataBytes(), 0u);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "PollOptions.h"
+#include "PollSession.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdio>
+
+class Clock;
+class QSocketNotifier;
+
+// One run of qzv-poll: sets the poll session up from the options, prints what it reports and
+// ends the run (Ctrl+C and SIGTERM included) with the summary.
+class PollRunner : public QObject {
+    Q_OBJECT
+public:
+    enum ExitStatus { AllGood = 0, SomeFailed = 1, UsageOrFileError = 2 };
+
+    PollRunner(const PollOptions& options, Clock& clock, std::FILE* out, std::FILE* err, bool liveTerminal);
+    ~PollRunner() override;
+
+    // Loads the configuration and opens the port; false (with the message on `err`) when either
+    // fails. Then start() begins polling; the run ends with finished().
+    bool prepare();
+    void start();
+    // Stops polling (a signal arrived): the log is closed and the summary printed.
+    void interrupt();
+    int exitStatus() const;
+
+signals:
+    void finished();
+
+private:
+    void onValuesUpdated();
+    void onReplyFailed(const ReplyJudgement& judgement);
+    void onPollingChanged(bool running);
+    void redrawLive();
+    void finish();
+    void print(std::FILE* stream, const QString& text);
+
+    PollOptions options_;
+    Clock& clock_;
+    PollSession session_;
+    std::FILE* out_;
+    std::FILE* err_;
+    bool liveTerminal_;
+    bool headerWritten_ = false;
+    int liveLines_ = 0;  // lines of the live view on the terminal, to redraw over
+    bool finished_ = false;
+    bool endedByFailure_ = false;
+};
+
+// SIGINT and SIGTERM end a run cleanly: they are turned into an event of the event loop, which
+// calls `runner.interrupt()`.
+void interruptOnSignals(PollRunner& runner);
