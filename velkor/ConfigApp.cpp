@@ -1,12 +1,10 @@
 #include "ConfigApp.h"
 
-#include "Clock.h"
 #include "ConfigDialog.h"
 
 int ConfigApp::run()
 {
-    SystemClock clock;
-    ConfigDialog dialog(prompter_, clock);
+    ConfigDialog dialog(prompter_);
     dialog.exec();
     return 0;
 }

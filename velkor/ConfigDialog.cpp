@@ -64,6 +64,12 @@ long typedNumber(const QString& text)
     return parseDecimalText(text.trimmed());
 }
 
+Clock& systemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
 // A configuration file as "Открыть" reads it: the contents, or the message it shows instead.
 struct FileReading {
     enum class Status { Read, CannotOpen, Incomplete };
@@ -126,6 +132,9 @@ ConfigDialog::ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     connectControls();
     initialise();
 }
+
+ConfigDialog::ConfigDialog(Prompter& prompter, QWidget* parent) : ConfigDialog(prompter, systemClock(), parent)
+{ }
 
 ConfigDialog::~ConfigDialog() = default;
 

@@ -29,8 +29,9 @@ struct RegisterEntry;
 class ConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    // `clock` names the backups taken before a write.
+    // `clock` names the backups taken before a write; without one, the system's.
     ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent = nullptr);
+    explicit ConfigDialog(Prompter& prompter, QWidget* parent = nullptr);
     ~ConfigDialog() override;
 
     // ---- window and port

@@ -1,7 +1,6 @@
 // velkor-screenshot OUT.png: the real main window, a read from the transducer on COM1 (the
 // caller maps it, e.g. QZV_COM1 to a running qzv-sim), and a picture of the window once the read
 // has completed. For demonstrations on machines without anyone to click.
-#include "Clock.h"
 #include "ConfigDialog.h"
 #include "Prompter.h"
 
@@ -44,8 +43,7 @@ int main(int argc, char* argv[])
     const QString out = QString::fromLocal8Bit(argv[1]);
 
     RecordingPrompter prompter;
-    SystemClock clock;
-    ConfigDialog dialog(prompter, clock);
+    ConfigDialog dialog(prompter);
     dialog.show();
     auto* readButton = findControlAs<QPushButton>(&dialog, 1009);
     auto* bar = findControlAs<QProgressBar>(&dialog, 1024);
