@@ -85,8 +85,8 @@ function(qzv_finish_package)
   if(TARGET qzv-poll)
     install(TARGETS qzv-poll RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     string(APPEND programs [=[
- - qzv-poll, the command-line poller: polls the measurements from a
-   terminal or a script;
+ - qzv-poll, the command-line poller: polls the measurements as the
+   monitor does, without a window, for a terminal or a script;
 ]=])
   endif()
   string(APPEND programs [=[
