@@ -35,13 +35,8 @@ PollRunner::~PollRunner() = default;
 
 bool PollRunner::prepare()
 {
+    // The file is judged first: a broken file is the same error on whatever port.
     session_.begin(options_.port);
-    if (session_.openPort() == PollSession::kNoPort) {
-        print(err_,
-              QStringLiteral("qzv-poll: cannot open %1: %2\n")
-                  .arg(options_.port, QString::fromLocal8Bit(std::strerror(session_.portOpenError(options_.port)))));
-        return false;
-    }
     const PollSession::ConfigLoadResult load =
         session_.loadConfigFile(QFileInfo(options_.configPath).fileName(), options_.configPath);
     switch (load.outcome) {
@@ -54,6 +49,12 @@ bool PollRunner::prepare()
         print(err_,
               QStringLiteral("qzv-poll: Файл конфигурации неполон или поврежден: %1: %2\n")
                   .arg(options_.configPath, load.incompleteField));
+        return false;
+    }
+    if (session_.openPort() == PollSession::kNoPort) {
+        print(err_,
+              QStringLiteral("qzv-poll: cannot open %1: %2\n")
+                  .arg(options_.port, QString::fromLocal8Bit(std::strerror(session_.portOpenError(options_.port)))));
         return false;
     }
     session_.settlePlan();

@@ -1,0 +1,104 @@
+#include "PollOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+TEST(PollOptions, DefaultsAreTheWindowsDefaults)
+{
+    const auto r = parsePollOptions({QStringLiteral("c.dat")});
+    ASSERT_TRUE(r.options) << r.error.toStdString();
+    const PollOptions& o = *r.options;
+    EXPECT_EQ(o.configPath, QStringLiteral("c.dat"));
+    EXPECT_EQ(o.port, QStringLiteral("COM1"));
+    EXPECT_FALSE(o.periodMs);
+    EXPECT_EQ(o.count, 0u);
+    EXPECT_TRUE(o.duration.isEmpty());
+    EXPECT_FALSE(o.physicalUnits);
+    EXPECT_EQ(o.nominalVoltage, 100.0);
+    EXPECT_EQ(o.nominalCurrent, 5.0);
+    EXPECT_FALSE(o.log || o.keepGoing || o.quiet || o.help);
+    EXPECT_EQ(o.format, PollOptions::Format::Tsv);
+}
+
+TEST(PollOptions, ReadsEveryOption)
+{
+    struct Case {
+        QStringList args;
+        std::function<bool(const PollOptions&)> check;
+    };
+    const std::vector<Case> cases = {
+        {{"--port", "/dev/ttyUSB3"}, [](const PollOptions& o) { return o.port == "/dev/ttyUSB3"; }},
+        {{"--port=COM4"}, [](const PollOptions& o) { return o.port == "COM4"; }},
+        {{"--period", "350"}, [](const PollOptions& o) { return o.periodMs == 350u; }},
+        {{"--count=20"}, [](const PollOptions& o) { return o.count == 20u; }},
+        {{"--duration", "01:02:03"}, [](const PollOptions& o) { return o.duration == "01 : 02 : 03"; }},
+        {{"--duration", "24:00:00"}, [](const PollOptions& o) { return o.duration == "24 : 00 : 00"; }},
+        {{"--units", "physical"}, [](const PollOptions& o) { return o.physicalUnits; }},
+        {{"--units", "codes"}, [](const PollOptions& o) { return !o.physicalUnits; }},
+        {{"--voltage", "380", "--current", "0.5"},
+         [](const PollOptions& o) { return o.nominalVoltage == 380.0 && o.nominalCurrent == 0.5; }},
+        {{"--log"}, [](const PollOptions& o) { return o.log && o.logFile.isEmpty(); }},
+        {{"--log=/tmp/bench.txt"}, [](const PollOptions& o) { return o.log && o.logFile == "/tmp/bench.txt"; }},
+        {{"--format", "csv"}, [](const PollOptions& o) { return o.format == PollOptions::Format::Csv; }},
+        {{"--keep-going", "--quiet"}, [](const PollOptions& o) { return o.keepGoing && o.quiet; }},
+    };
+    for (const Case& c : cases) {
+        const auto r = parsePollOptions(QStringList{QStringLiteral("c.dat")} + c.args);
+        ASSERT_TRUE(r.options) << c.args.join(' ').toStdString() << ": " << r.error.toStdString();
+        EXPECT_TRUE(c.check(*r.options)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.options->configPath, QStringLiteral("c.dat"));
+    }
+}
+
+// A bare --log never takes the configuration file for its own.
+TEST(PollOptions, BareLogBeforeTheFile)
+{
+    const auto r = parsePollOptions({QStringLiteral("--log"), QStringLiteral("c.dat")});
+    ASSERT_TRUE(r.options);
+    EXPECT_EQ(r.options->configPath, QStringLiteral("c.dat"));
+    EXPECT_TRUE(r.options->logFile.isEmpty());
+}
+
+TEST(PollOptions, RefusesWhatItCannotMeanAndSaysWhy)
+{
+    const std::vector<QStringList> cases = {
+        {},
+        {"c.dat", "d.dat"},
+        {"c.dat", "--period", "0"},
+        {"c.dat", "--period", "-5"},
+        {"c.dat", "--period", "fast"},
+        {"c.dat", "--period"},
+        {"c.dat", "--count", "0"},
+        {"c.dat", "--count", "1.5"},
+        {"c.dat", "--duration", "90"},
+        {"c.dat", "--duration", "00:00:00"},
+        {"c.dat", "--duration", "25:00:00"},
+        {"c.dat", "--duration", "00:-1:30"},
+        {"c.dat", "--count", "5", "--duration", "00:00:10"},
+        {"c.dat", "--units", "volts"},
+        {"c.dat", "--voltage", "0"},
+        {"c.dat", "--current", "nan"},
+        {"c.dat", "--format", "json"},
+        {"c.dat", "--port", ""},
+        {"c.dat", "--log="},
+        {"c.dat", "--quiet=yes"},
+        {"c.dat", "--verbose"},
+    };
+    for (const QStringList& args : cases) {
+        const auto r = parsePollOptions(args);
+        EXPECT_FALSE(r.options) << args.join(' ').toStdString();
+        EXPECT_FALSE(r.error.isEmpty()) << args.join(' ').toStdString();
+    }
+}
+
+TEST(PollOptions, HelpNamesEveryOption)
+{
+    const auto r = parsePollOptions({QStringLiteral("--help")});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->help);
+    for (const char* word : {"--port", "--period", "--count", "--duration", "--units", "--voltage", "--current",
+                             "--log", "--format", "--keep-going", "--quiet", "Exit status"})
+        EXPECT_TRUE(pollHelpText().contains(QLatin1String(word))) << word;
+}

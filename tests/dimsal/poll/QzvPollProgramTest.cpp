@@ -1,0 +1,409 @@
+#include "ConfigFile.h"
+#include "CoreTestApp.h"
+#include "LogFormat.h"
+#include "ModbusMaster.h"
+#include "PollPlan.h"
+#include "PtyPeer.h"
+#include "TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+// qzv-poll as a person runs it: the program against qzv-sim on a real pty, its rows, its
+// messages, its summary and its exit status.
+
+namespace {
+
+struct PollRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    QStringList rows() const { return out.split(u'\n', Qt::SkipEmptyParts); }
+    // A counter of the summary ("good replies: 5" gives 5); -1 when the line is missing.
+    int counter(const QString& name) const
+    {
+        const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(name) + QStringLiteral(": (\\d+)"),
+                                      QRegularExpression::MultilineOption);
+        const auto m = line.match(err);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // min, median, p95, max of the summary, in milliseconds.
+    std::vector<double> responseTimes() const
+    {
+        const auto m = QRegularExpression(QStringLiteral("response time ms: min ([\\d.]+) / median ([\\d.]+) / p95 "
+                                                         "([\\d.]+) / max ([\\d.]+)"))
+                           .match(err);
+        if (!m.hasMatch())
+            return {};
+        return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
+    }
+};
+
+QString pollProgram()
+{
+    return QString::fromLocal8Bit(qgetenv("QZV_POLL"));
+}
+
+PollRun runPoll(const QStringList& args)
+{
+    coreTestApp();
+    QProcess p;
+    p.start(pollProgram(), args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+    PollRun r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A simulated transducer with its configuration file written beside it.
+struct Transducer {
+    Transducer(const QTemporaryDir& dir, std::vector<std::string> args, const QString& name = QStringLiteral("c.dat"))
+        : configPath(dir.filePath(name))
+    {
+        args.push_back("--save-config");
+        args.push_back(configPath.toStdString());
+        sim.emplace(args);
+        // The file is written before the simulator serves.
+        for (int i = 0; i < 100 && !QFile::exists(configPath); ++i)
+            QThread::msleep(10);
+    }
+    QString port() const { return QString::fromStdString(sim->devicePath()); }
+
+    QString configPath;
+    std::optional<SimProcess> sim;
+};
+
+ParamPresent presentOf(const QString& configPath)
+{
+    QFile f(configPath);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const ConfigFileReadResult read = decodeConfigFile(f.readAll());
+    EXPECT_TRUE(read.complete);
+    return makePollPlan(read.contents).paramPresent();
+}
+
+int presentCount(const ParamPresent& present)
+{
+    int n = 0;
+    for (int j = 0; j < kValueBoxCount; ++j)
+        n += present[static_cast<std::size_t>(j)];
+    return n;
+}
+
+}  // namespace
+
+// ASCII and RTU, 26 and 37 rows: one row on standard output per good reply, a header first, and
+// the run ends after --count polls.
+TEST(QzvPoll, OneRowPerGoodReplyAndCountEndsTheRun)
+{
+    struct Case {
+        const char* model;
+        const char* settings;
+    };
+    for (const Case& c : {Case{"300", "0x15"}, Case{"300", "0x95"}, Case{"401", "0x15"}, Case{"401", "0x95"}}) {
+        SCOPED_TRACE(std::string("model ") + c.model + " settings " + c.settings);
+        QTemporaryDir dir;
+        Transducer t(dir, {"--model", c.model, "--settings", c.settings});
+        const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                                   QStringLiteral("6")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList rows = r.rows();
+        ASSERT_EQ(rows.size(), 7) << r.out.toStdString();
+        const ParamPresent present = presentOf(t.configPath);
+        EXPECT_EQ(rows[0].split(u'\t').size(), 1 + presentCount(present));
+        EXPECT_TRUE(rows[0].startsWith(QStringLiteral("time\tUa\tUb\tUc\t")));
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const QStringList fields = rows[i].split(u'\t');
+            EXPECT_EQ(fields.size(), 1 + presentCount(present)) << rows[i].toStdString();
+            EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid()) << fields[0].toStdString();
+        }
+        EXPECT_EQ(r.counter(QStringLiteral("requests")), 6);
+        EXPECT_EQ(r.counter(QStringLiteral("good replies")), 6);
+        EXPECT_EQ(r.responseTimes().size(), 4u);
+    }
+}
+
+// --log writes the monitor's own log: its folder and name, the title and header lines as the
+// monitor writes them, Windows-1251, CR LF, and per good reply the same values as the row on
+// standard output (with the monitor's decimal comma).
+TEST(QzvPoll, LogIsTheMonitorsLog)
+{
+    QTemporaryDir dir;
+    Transducer t(dir, {"--model", "401"});
+    const QString folder = QDir::homePath() + QStringLiteral("/PlorinTXT");
+    QDir(folder).removeRecursively();
+    const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                               QStringLiteral("4"), QStringLiteral("--units"), QStringLiteral("physical"),
+                               QStringLiteral("--log")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList logs = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d\\.txt$")).match(logs[0]).hasMatch());
+
+    QFile file(folder + u'/' + logs[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString text = fromCp1251(bytes);
+    const ParamPresent present = presentOf(t.configPath);
+    const QString head = logTitleLines(logs[0]) + logHeaderLine(present);
+    ASSERT_TRUE(text.startsWith(head));
+    EXPECT_EQ(toCp1251(text), bytes);
+    const QStringList logRows = text.mid(head.size()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList outRows = r.rows().mid(1);
+    ASSERT_EQ(logRows.size(), 4);
+    ASSERT_EQ(outRows.size(), 4);
+    for (qsizetype i = 0; i < logRows.size(); ++i) {
+        QStringList logged = logRows[i].split(u'\t');
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d,\\d$")).match(logged[0]).hasMatch());
+        logged.removeFirst();
+        QStringList printed = outRows[i].split(u'\t');
+        printed.removeFirst();
+        EXPECT_EQ(logged.join(u'\t'), printed.join(u'\t').replace(u'.', u',')) << i;
+    }
+}
+
+TEST(QzvPoll, LogToAChosenFileNeverReplacesOne)
+{
+    QTemporaryDir dir;
+    Transducer t(dir, {"--model", "300"});
+    const QString path = dir.filePath(QStringLiteral("bench.txt"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older recording");
+    old.close();
+    const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                               QStringLiteral("2"), QStringLiteral("--log=") + path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("older recording"));
+    QFile fresh(dir.filePath(QStringLiteral("bench_2.txt")));
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(fromCp1251(fresh.readAll()).startsWith(QStringLiteral("bench_2.txt\r\n\r\n")));
+}
+
+namespace {
+
+struct FaultCase {
+    const char* fault;
+    const char* settings;
+    ReplyJudgement judgement;  // the window's verdict on the spoiled reply
+    const char* counter;       // where --keep-going counts it
+    int countedIn9;            // failures of 9 polls with --fault-every 3
+};
+
+// Each fault kind of the simulator. Polled every 200 ms: the minimum of the configuration in
+// ASCII, twice it in RTU.
+const std::vector<FaultCase> kFaults = {
+    {"silent", "0x15", {ReplyStatus::Empty, 0}, "no reply", 3},
+    {"bad-checksum", "0x15", {ReplyStatus::BadChecksum, 0}, "checksum errors", 3},
+    {"bad-checksum", "0x95", {ReplyStatus::BadChecksum, 0}, "checksum errors", 3},
+    // The monitor compares the LRC as the characters it expects.
+    {"lowercase", "0x15", {ReplyStatus::BadChecksum, 0}, "checksum errors", 3},
+    {"stray-byte", "0x15", {ReplyStatus::NoStartByte, 0}, "malformed replies", 3},
+    {"stray-byte", "0x95", {ReplyStatus::BadChecksum, 0}, "malformed replies", 3},
+    // Without CR the LRC digits are not where the monitor reads them; one byte short, the
+    // statistics see a malformed frame.
+    {"no-cr", "0x15", {ReplyStatus::BadChecksum, 0}, "malformed replies", 3},
+    {"exception=2", "0x15", {ReplyStatus::Exception, 2}, "exception replies", 3},
+    {"exception=4", "0x95", {ReplyStatus::Exception, 4}, "exception replies", 3},
+    // The second half of a split reply (300 ms later) arrives in the next poll of 200 ms and
+    // spoils it too.
+    {"split", "0x15", {ReplyStatus::NoStopByte, 0}, "malformed replies", 5},
+    {"split", "0x95", {ReplyStatus::BadChecksum, 0}, "malformed replies", 5},
+};
+
+std::string faultName(const FaultCase& c)
+{
+    return std::string(c.fault) + (std::string(c.settings) == "0x95" ? " RTU" : " ASCII");
+}
+
+}  // namespace
+
+// Without --keep-going the first spoiled reply ends the run with the window's message.
+TEST(QzvPoll, EachFaultEndsTheRunWithTheWindowsMessage)
+{
+    for (const FaultCase& c : kFaults) {
+        for (const char* every : {"1", "2"}) {
+            SCOPED_TRACE(faultName(c) + " every " + every);
+            QTemporaryDir dir;
+            Transducer t(dir, {"--model", "300", "--settings", c.settings, "--fault", c.fault, "--fault-every", every});
+            const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                                       QStringLiteral("5"), QStringLiteral("--period"), QStringLiteral("200")});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("qzv-poll: ") + replyStatusMessage(c.judgement) + u'\n'))
+                << r.err.toStdString();
+            const int good = std::string(every) == "1" ? 0 : 1;
+            EXPECT_EQ(r.counter(QStringLiteral("good replies")), good);
+            EXPECT_EQ(r.rows().size(), good == 0 ? 0 : 1 + good);
+            EXPECT_EQ(r.counter(QString::fromUtf8(c.counter)), 1);
+            EXPECT_EQ(r.counter(QStringLiteral("requests")), good + 1);
+        }
+    }
+}
+
+// With --keep-going every spoiled reply lands in its own counter and polling goes on.
+TEST(QzvPoll, KeepGoingCountsEachFaultWhereItBelongs)
+{
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(faultName(c));
+        QTemporaryDir dir;
+        Transducer t(dir, {"--model", "300", "--settings", c.settings, "--fault", c.fault, "--fault-every", "3"});
+        const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                                   QStringLiteral("9"), QStringLiteral("--keep-going"), QStringLiteral("--period"),
+                                   QStringLiteral("200")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.counter(QStringLiteral("requests")), 9);
+        EXPECT_EQ(r.counter(QString::fromUtf8(c.counter)), c.countedIn9) << r.err.toStdString();
+        EXPECT_EQ(r.counter(QStringLiteral("good replies")), 9 - c.countedIn9);
+        EXPECT_EQ(r.rows().size(), 1 + 9 - c.countedIn9);
+        int failures = 0;
+        for (const char* name : {"no reply", "checksum errors", "exception replies", "malformed replies"})
+            failures += r.counter(QString::fromUtf8(name));
+        EXPECT_EQ(failures, c.countedIn9);
+    }
+}
+
+// A known delay shows as that delay plus the reply's own time on the wire, within one character.
+TEST(QzvPoll, ResponseTimeIsTheDelayPlusTheReplysWireTime)
+{
+    QTemporaryDir dir;
+    // RTU at 2400 baud, 8 data bits, two stop bits: 11 bits, 4.583 ms a character.
+    Transducer t(dir, {"--model", "300", "--settings", "0x93", "--delay", "40", "--pace"});
+    const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                               QStringLiteral("8"), QStringLiteral("--period"), QStringLiteral("600"),
+                               QStringLiteral("--quiet")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    const double character = 11 * 1000.0 / 2400;
+    QFile f(t.configPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const PollPlan plan = makePollPlan(decodeConfigFile(f.readAll()).contents);
+    const double replyWire = static_cast<double>(expectedReplyLength(plan.replyDataBytes(), true)) * character;
+    const std::vector<double> times = r.responseTimes();
+    ASSERT_EQ(times.size(), 4u) << r.err.toStdString();
+    EXPECT_NEAR(times[1], 40 + replyWire, character) << r.err.toStdString();
+    EXPECT_LE(times[0], times[1]);
+    EXPECT_LE(times[1], times[2]);
+    EXPECT_LE(times[2], times[3]);
+}
+
+// The simulator killed and started again on the same path: the run says so once, waits, and goes
+// on; only the polls of the outage are missing.
+TEST(QzvPoll, KeepGoingReopensAPortWhoseDeviceCameBack)
+{
+    QTemporaryDir dir;
+    const std::string link = dir.filePath(QStringLiteral("line")).toStdString();
+    std::optional<Transducer> t(std::in_place, dir, std::vector<std::string>{"--model", "300", "--link", link});
+    const QString configPath = t->configPath;
+
+    coreTestApp();
+    QProcess poll;
+    poll.start(pollProgram(), {configPath, QStringLiteral("--port"), QString::fromStdString(link),
+                               QStringLiteral("--period"), QStringLiteral("250"), QStringLiteral("--keep-going")});
+    ASSERT_TRUE(poll.waitForStarted());
+    QString out;
+    auto rowsAfter = [&](int wanted, int maxMs) {
+        for (int waited = 0; waited < maxMs && out.count(u'\n') < wanted; waited += 50) {
+            poll.waitForReadyRead(50);
+            out += QString::fromUtf8(poll.readAllStandardOutput());
+        }
+        return static_cast<int>(out.count(u'\n'));
+    };
+    ASSERT_GE(rowsAfter(5, 10000), 5);
+    t.reset();  // SIGTERM: the simulator closes its pty and removes the link
+    QThread::msleep(1500);
+    const int rowsBefore = static_cast<int>(out.count(u'\n'));
+    t.emplace(dir, std::vector<std::string>{"--model", "300", "--link", link}, QStringLiteral("again.dat"));
+    EXPECT_GE(rowsAfter(rowsBefore + 5, 10000), rowsBefore + 5);
+
+    ::kill(static_cast<pid_t>(poll.processId()), SIGTERM);
+    ASSERT_TRUE(poll.waitForFinished(10000));
+    out += QString::fromUtf8(poll.readAllStandardOutput());
+    PollRun r;
+    r.exitCode = poll.exitCode();
+    r.out = out;
+    r.err = QString::fromUtf8(poll.readAllStandardError());
+    // The simulator may go between a reply and the next request, or swallow one request.
+    EXPECT_LE(r.counter(QStringLiteral("no reply")), 1);
+    EXPECT_EQ(r.exitCode, r.counter(QStringLiteral("no reply")) == 1 ? 1 : 0);
+    EXPECT_EQ(r.err.count(QStringLiteral("has gone")), 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("is back")), 1) << r.err.toStdString();
+    EXPECT_EQ(r.counter(QStringLiteral("checksum errors")), 0);
+    EXPECT_EQ(r.counter(QStringLiteral("malformed replies")), 0);
+    EXPECT_EQ(r.counter(QStringLiteral("good replies")), r.rows().size() - 1);
+    // Every request but the one in flight at the end was answered or counted.
+    const int judged = r.counter(QStringLiteral("good replies")) + r.counter(QStringLiteral("no reply"));
+    EXPECT_GE(r.counter(QStringLiteral("requests")), judged);
+    EXPECT_LE(r.counter(QStringLiteral("requests")), judged + 1);
+}
+
+TEST(QzvPoll, DurationEndsTheRun)
+{
+    QTemporaryDir dir;
+    Transducer t(dir, {"--model", "300"});
+    const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--duration"),
+                               QStringLiteral("00:00:02"), QStringLiteral("--period"), QStringLiteral("400")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_GE(r.rows().size(), 1 + 2);
+    EXPECT_LE(r.rows().size(), 1 + 8);
+}
+
+// A period below the minimum is raised to it, with a note.
+TEST(QzvPoll, PeriodBelowTheMinimumIsRaised)
+{
+    QTemporaryDir dir;
+    Transducer t(dir, {"--model", "300"});
+    const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                               QStringLiteral("2"), QStringLiteral("--period"), QStringLiteral("10")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("a period of 10 ms is below this configuration's minimum"))) << r.err.toStdString();
+    EXPECT_EQ(r.counter(QStringLiteral("good replies")), 2);
+}
+
+// Usage, file and port errors: status 2, and the message names what was wrong.
+TEST(QzvPoll, UsageFileAndPortErrors)
+{
+    QTemporaryDir dir;
+    Transducer t(dir, {"--model", "300"});
+    QFile whole(t.configPath);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.dat"));
+    QFile half(cut);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write(bytes.left(bytes.size() / 2));
+    half.close();
+
+    struct Case {
+        QStringList args;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {{}, QStringLiteral("no configuration file given")},
+        {{t.configPath, QStringLiteral("--period"), QStringLiteral("soon")}, QStringLiteral("--period")},
+        {{dir.filePath(QStringLiteral("none.dat"))}, QStringLiteral("Не могу открыть файл ") + dir.filePath(QStringLiteral("none.dat"))},
+        {{cut, QStringLiteral("--port"), t.port()}, QStringLiteral("Файл конфигурации неполон или поврежден: ") + cut + QStringLiteral(": ")},
+        {{t.configPath, QStringLiteral("--port"), dir.filePath(QStringLiteral("no-such-tty"))}, QStringLiteral("cannot open ")},
+    };
+    for (const Case& c : cases) {
+        const PollRun r = runPoll(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
