@@ -43,8 +43,9 @@ sim_page=$(LC_ALL=C.UTF-8 MANWIDTH=250 man --nh --nj -E UTF-8 -l "$prefix/share/
 options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
 faults=$(sed -n '/^ *--fault KIND/,/(may be given/p' <<<"$help" | sed 's/^ *--fault KIND//' | awk '$1 !~ /^\(/ {print $1}')
 [ "$(wc -w <<<"$faults")" -ge 2 ] || { echo "no fault kinds found in qzv-sim --help"; fail=1; }
+# As whole words: --fault must not pass for being part of --fault-every.
 for word in $options $faults; do
-  grep -qF -- "${word%%=*}" <<<"$sim_page" || { echo "man qzv-sim does not mention $word"; fail=1; }
+  grep -qE -- "(^|[^a-z-])$word([^a-z-]|\$)" <<<"$sim_page" || { echo "man qzv-sim does not mention $word"; fail=1; }
 done
 
 for entry in "$prefix"/share/applications/*.desktop; do
