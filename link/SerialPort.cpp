@@ -78,6 +78,7 @@ bool SerialPort::open(const std::string& portName)
     setState(fd, state);
 
     fd_ = fd;
+    readThreshold_ = 0;
     lastOpenError_ = 0;
     devicePath_ = path;
     return true;
@@ -155,6 +156,20 @@ Bytes SerialPort::readAvailable(std::size_t maxBytes)
         if (errno != EINTR)
             return {};
     }
+}
+
+void SerialPort::setReadThreshold(std::size_t bytes)
+{
+    const auto threshold = static_cast<std::uint8_t>(std::clamp<std::size_t>(bytes, 1, 255));
+    if (fd_ < 0 || threshold == readThreshold_)
+        return;
+    termios2 state{};
+    if (!getState(fd_, state))
+        return;
+    // With VTIME 0, poll() on a non-canonical tty reports it readable from VMIN bytes on.
+    state.c_cc[VMIN] = threshold;
+    if (setState(fd_, state))
+        readThreshold_ = threshold;
 }
 
 bool SerialPort::hungUp() const

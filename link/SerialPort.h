@@ -38,6 +38,10 @@ public:
     int lastOpenError() const { return lastOpenError_; }
     // The device file behind the open port, empty when none.
     const std::string& devicePath() const { return devicePath_; }
+    // An event loop watching the descriptor hears of arriving bytes only once this many (1..255)
+    // are queued: a reply of known length wakes its reader once, not once per character. Reads
+    // are not affected; they still take whatever is queued at once.
+    void setReadThreshold(std::size_t bytes);
     // The open descriptor (-1 when none), for an event loop to watch for arriving bytes.
     int nativeHandle() const { return fd_; }
     // The device has gone: a USB adapter pulled out, the far end of a pseudo-terminal closed.
@@ -48,5 +52,6 @@ private:
     bool writeStateBack_;
     int fd_ = -1;
     int lastOpenError_ = 0;
+    std::uint8_t readThreshold_ = 0;  // VMIN as last set; 0 after open
     std::string devicePath_;
 };

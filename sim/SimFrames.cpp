@@ -292,7 +292,9 @@ bool decodeHexDigits(std::span<const std::uint8_t> digits, Bytes& out)
 
 Bytes encodeFrame(Framing framing, std::span<const std::uint8_t> pdu, const ReplyFaults& faults)
 {
+    // Room for the longest form (ASCII digits, LRC, CR LF, a stray byte) before anything goes in.
     Bytes frame;
+    frame.reserve(2 * pdu.size() + 8);
     if (faults.strayByte)
         frame.push_back(kStrayByte);
     if (framing == Framing::Rtu) {

@@ -287,6 +287,8 @@ void PollSession::sendPollRequest()
     // The reply's time counts from the end of the request on the wire.
     const auto wire = lineSettings_ ? std::chrono::microseconds(characterTimeMicros(*lineSettings_) * frame.size())
                                     : std::chrono::microseconds(0);
+    // Woken once the whole of a good reply is there: its last byte's arrival is what counts.
+    port_.setReadThreshold(expectedReplyLength(plan_.replyDataBytes(), rtuMode_));
     requestEnd_ = clock_.steadyNow() + wire;
     writeFrame(port_, frame);
     watchArrivals();
