@@ -5,6 +5,7 @@
 #include "MonitorDialog.h"
 #include "RegisterMap.h"
 #include "TextRules.h"
+#include "Translations.h"
 
 #include "ui_FilePanel.h"
 #include "ui_ModbusPanel.h"
@@ -182,8 +183,9 @@ void PortPanel::showPortToolTips()
 {
     const PollSession& session = owner_.session();
     for (int i = 0; i < ui_->comboPort->count(); ++i)
-        ui_->comboPort->setItemData(i, session.portToolTip(ui_->comboPort->itemText(i)), Qt::ToolTipRole);
-    ui_->comboPort->setToolTip(session.portToolTip(session.openPort()));
+        ui_->comboPort->setItemData(i, translatedPortToolTip(session.portToolTip(ui_->comboPort->itemText(i))),
+                                    Qt::ToolTipRole);
+    ui_->comboPort->setToolTip(translatedPortToolTip(session.portToolTip(session.openPort())));
 }
 
 void PortPanel::onPortSelected()

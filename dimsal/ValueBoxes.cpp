@@ -1,13 +1,18 @@
 #include "ValueBoxes.h"
 
+#include <QCoreApplication>
+
 const std::array<GroupCaption, 7> kGroupCaptions = {{
-    {1002, "Напряжение", "Напряжение, В"},
-    {1003, "Ток", "Ток, А"},
-    {1027, "Активная мощность", "Активная мощность, Вт"},
-    {1041, "Реактивная мощность", "Реактивная мощность, вар"},
-    {1054, "Реактивная мощность", "Реактивная мощность (Q'),вар"},
-    {1055, "Полная мощность", "Полная мощность, ВА"},
-    {1037, "Частота", "Частота, Гц"},
+    {1002, QT_TRANSLATE_NOOP("ValueBoxes", "Напряжение"), QT_TRANSLATE_NOOP("ValueBoxes", "Напряжение, В")},
+    {1003, QT_TRANSLATE_NOOP("ValueBoxes", "Ток"), QT_TRANSLATE_NOOP("ValueBoxes", "Ток, А")},
+    {1027, QT_TRANSLATE_NOOP("ValueBoxes", "Активная мощность"),
+     QT_TRANSLATE_NOOP("ValueBoxes", "Активная мощность, Вт")},
+    {1041, QT_TRANSLATE_NOOP("ValueBoxes", "Реактивная мощность"),
+     QT_TRANSLATE_NOOP("ValueBoxes", "Реактивная мощность, вар")},
+    {1054, QT_TRANSLATE_NOOP("ValueBoxes", "Реактивная мощность"),
+     QT_TRANSLATE_NOOP("ValueBoxes", "Реактивная мощность (Q'),вар")},
+    {1055, QT_TRANSLATE_NOOP("ValueBoxes", "Полная мощность"), QT_TRANSLATE_NOOP("ValueBoxes", "Полная мощность, ВА")},
+    {1037, QT_TRANSLATE_NOOP("ValueBoxes", "Частота"), QT_TRANSLATE_NOOP("ValueBoxes", "Частота, Гц")},
 }};
 
 const std::array<ParameterControls, kValueBoxCount> kParameterControls = {{
@@ -23,5 +28,6 @@ const std::array<ParameterControls, kValueBoxCount> kParameterControls = {{
 
 QString unitsToggleCaption(bool physicalUnits)
 {
-    return physicalUnits ? QStringLiteral("Физ. ед") : QStringLiteral("Код");
+    return physicalUnits ? QCoreApplication::translate("ValueBoxes", "Физ. ед")
+                         : QCoreApplication::translate("ValueBoxes", "Код");
 }

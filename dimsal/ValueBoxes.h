@@ -13,7 +13,8 @@
 // The caption of the units toggle in either display: "Код" / "Физ. ед".
 QString unitsToggleCaption(bool physicalUnits);
 
-// The caption of a group box in either display. Captions are UTF-8 (QString::fromUtf8).
+// The caption of a group box in either display: UTF-8 source texts of the context "ValueBoxes",
+// shown through QCoreApplication::translate.
 struct GroupCaption {
     int controlId;
     const char* codeCaption;

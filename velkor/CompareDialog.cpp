@@ -1,6 +1,7 @@
 #include "CompareDialog.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,31 +15,41 @@
 
 namespace {
 
-const QStringList kHeadings{QStringLiteral("Строка"), QStringLiteral("Имя регистра"), QStringLiteral("Поле"),
-                            QStringLiteral("В окне"), QStringLiteral("В файле")};
+const char* const kHeadings[] = {
+    QT_TRANSLATE_NOOP("CompareDialog", "Строка"), QT_TRANSLATE_NOOP("CompareDialog", "Имя регистра"),
+    QT_TRANSLATE_NOOP("CompareDialog", "Поле"), QT_TRANSLATE_NOOP("CompareDialog", "В окне"),
+    QT_TRANSLATE_NOOP("CompareDialog", "В файле")};
+
+QStringList headings()
+{
+    QStringList texts;
+    for (const char* heading : kHeadings)
+        texts << QCoreApplication::translate("CompareDialog", heading);
+    return texts;
+}
 
 QString fieldName(ConfigDifference::Field field)
 {
     using Field = ConfigDifference::Field;
     switch (field) {
     case Field::DeviceId:
-        return QStringLiteral("Идентификатор устройства");
+        return QCoreApplication::translate("CompareDialog", "Идентификатор устройства");
     case Field::DeviceAddress:
-        return QStringLiteral("Адрес устройства");
+        return QCoreApplication::translate("CompareDialog", "Адрес устройства");
     case Field::LinkSettings:
-        return QStringLiteral("Настройки линии");
+        return QCoreApplication::translate("CompareDialog", "Настройки линии");
     case Field::CellSize:
-        return QStringLiteral("Размер ячейки памяти, байт");
+        return QCoreApplication::translate("CompareDialog", "Размер ячейки памяти, байт");
     case Field::NetworkMode:
-        return QStringLiteral("Режим сети");
+        return QCoreApplication::translate("CompareDialog", "Режим сети");
     case Field::RowCount:
-        return QStringLiteral("Число строк");
+        return QCoreApplication::translate("CompareDialog", "Число строк");
     case Field::RowName:
-        return QStringLiteral("Имя регистра");
+        return QCoreApplication::translate("CompareDialog", "Имя регистра");
     case Field::RowAddress:
-        return QStringLiteral("Адрес");
+        return QCoreApplication::translate("CompareDialog", "Адрес");
     case Field::RowSize:
-        return QStringLiteral("Байт");
+        return QCoreApplication::translate("CompareDialog", "Байт");
     case Field::RowCoefficient:
         return QStringLiteral("K1(K2)");
     }
@@ -62,9 +73,9 @@ QString networkText(NetworkMode mode)
 {
     switch (mode) {
     case NetworkMode::ThreeWire:
-        return QStringLiteral("3-х проводная сеть");
+        return QCoreApplication::translate("CompareDialog", "3-х проводная сеть");
     case NetworkMode::FourWire:
-        return QStringLiteral("4-х проводная сеть");
+        return QCoreApplication::translate("CompareDialog", "4-х проводная сеть");
     }
     return QString::asprintf("0x%02X", static_cast<unsigned>(mode));
 }
@@ -95,23 +106,22 @@ CompareDialog::CompareDialog(const ConfigFileContents& current, const ConfigFile
     }
 
     setObjectName(QStringLiteral("CompareDialog"));
-    setWindowTitle(QStringLiteral("Сравнение с файлом"));
+    setWindowTitle(tr("Сравнение с файлом"));
 
     auto* layout = new QVBoxLayout(this);
     summary_ = new QLabel(this);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
     const QString shownPath = QDir::toNativeSeparators(path);
-    summary_->setText(differences_.isEmpty()
-                          ? QStringLiteral("Конфигурация в окне и файл %1 не различаются.").arg(shownPath)
-                          : QStringLiteral("Чем конфигурация в окне отличается от файла %1:").arg(shownPath));
-    summary_->setAccessibleName(QStringLiteral("Итог сравнения"));
+    summary_->setText(differences_.isEmpty() ? tr("Конфигурация в окне и файл %1 не различаются.").arg(shownPath)
+                                             : tr("Чем конфигурация в окне отличается от файла %1:").arg(shownPath));
+    summary_->setAccessibleName(tr("Итог сравнения"));
     layout->addWidget(summary_);
 
-    table_ = new QTableWidget(static_cast<int>(differences_.size()), static_cast<int>(kHeadings.size()), this);
+    table_ = new QTableWidget(static_cast<int>(differences_.size()), static_cast<int>(std::size(kHeadings)), this);
     table_->setObjectName(QStringLiteral("differences"));
-    table_->setAccessibleName(QStringLiteral("Различия"));
-    table_->setHorizontalHeaderLabels(kHeadings);
+    table_->setAccessibleName(tr("Различия"));
+    table_->setHorizontalHeaderLabels(headings());
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -126,15 +136,15 @@ CompareDialog::CompareDialog(const ConfigFileContents& current, const ConfigFile
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    copyButton_ = new QPushButton(QStringLiteral("Копировать"), this);
+    copyButton_ = new QPushButton(tr("Копировать"), this);
     copyButton_->setObjectName(QStringLiteral("copyButton"));
-    copyButton_->setAccessibleName(QStringLiteral("Копировать"));
+    copyButton_->setAccessibleName(copyButton_->text());
     copyButton_->setAutoDefault(false);
     connect(copyButton_, &QPushButton::clicked, this, &CompareDialog::copyToClipboard);
     buttons->addWidget(copyButton_);
-    closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+    closeButton_ = new QPushButton(tr("Закрыть"), this);
     closeButton_->setObjectName(QStringLiteral("closeButton"));
-    closeButton_->setAccessibleName(QStringLiteral("Закрыть"));
+    closeButton_->setAccessibleName(closeButton_->text());
     closeButton_->setDefault(true);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(closeButton_);
@@ -150,14 +160,14 @@ QStringList CompareDialog::cells(const ConfigDifference& d) const
     if (d.row >= 0) {
         row = QString::number(d.row + 1);
         if (d.hiddenRow)
-            row += QStringLiteral(" (скрытая)");
+            row += tr(" (скрытая)");
     }
     const QString name = rowName(current_, d.row);
     QString left = d.left;
     QString right = d.right;
     switch (d.field) {
     case Field::LinkSettings:
-        left = lineSettingsChosen_ ? linkText(current_.settings.linkSettings) : QStringLiteral("не выбраны");
+        left = lineSettingsChosen_ ? linkText(current_.settings.linkSettings) : tr("не выбраны");
         right = linkText(file_.settings.linkSettings);
         break;
     case Field::NetworkMode:
@@ -177,7 +187,7 @@ QStringList CompareDialog::cells(const ConfigDifference& d) const
 
 QString CompareDialog::text() const
 {
-    QString out = kHeadings.join(u'\t') + u'\n';
+    QString out = headings().join(u'\t') + u'\n';
     for (const ConfigDifference& d : differences_)
         out += cells(d).join(u'\t') + u'\n';
     return out;

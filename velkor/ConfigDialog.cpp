@@ -11,9 +11,11 @@
 #include "RegisterDialog.h"
 #include "RegisterMap.h"
 #include "TextRules.h"
+#include "Translations.h"
 #include "ui_ConfigDialog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -33,10 +35,11 @@ static void initVelkorResources()
 
 namespace {
 
-const QString kCaption = QStringLiteral("Ошибка");
+const char* const kCaption = QT_TRANSLATE_NOOP("ConfigDialog", "Ошибка");
 const QString kAboutItem = QStringLiteral("&About Velkor...");
-const QString kNoLineSettings = QStringLiteral("Не выбраны скорость, четность или стоповые биты");
-const QString kCannotCreate = QStringLiteral("Не могу создать файл ");
+const char* const kNoLineSettings =
+    QT_TRANSLATE_NOOP("ConfigDialog", "Не выбраны скорость, четность или стоповые биты");
+const char* const kCannotCreate = QT_TRANSLATE_NOOP("ConfigDialog", "Не могу создать файл ");
 
 // The list box's prefix search: the first item, after `startAfter` and wrapping around, whose
 // text begins with `text` (ignoring case) is selected; when none does the selection stays.
@@ -85,7 +88,7 @@ FileReading readConfigFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         // Deliberate: the open failure is told with the words of the save failure (two blanks
         // before the path, as there).
-        reading.message = QStringLiteral("%1 %2").arg(kCannotCreate, path);
+        reading.message = QStringLiteral("%1 %2").arg(QCoreApplication::translate("ConfigDialog", kCannotCreate), path);
         return reading;
     }
     // A configuration file is a few kilobytes; anything past this cannot be one.
@@ -96,7 +99,8 @@ FileReading readConfigFile(const QString& path)
     if (!read.complete) {
         reading.status = FileReading::Status::Incomplete;
         reading.message =
-            QStringLiteral("Файл конфигурации неполон или поврежден:\n%1\n%2").arg(path, read.incompleteField);
+            QCoreApplication::translate("ConfigDialog", "Файл конфигурации неполон или поврежден:\n%1\n%2")
+                .arg(path, read.incompleteField);
         return reading;
     }
     reading.status = FileReading::Status::Read;
@@ -194,9 +198,9 @@ void ConfigDialog::connectControls()
 
     // The file commands of the context menu; the window holds them so that Ctrl+D works anywhere
     // in it.
-    openBackupAction_ = new QAction(QStringLiteral("Открыть резервную копию…"), this);
+    openBackupAction_ = new QAction(tr("Открыть резервную копию…"), this);
     connect(openBackupAction_, &QAction::triggered, this, &ConfigDialog::openBackupFile);
-    compareAction_ = new QAction(QStringLiteral("Сравнить с файлом…"), this);
+    compareAction_ = new QAction(tr("Сравнить с файлом…"), this);
     compareAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     connect(compareAction_, &QAction::triggered, this, &ConfigDialog::compareWithFile);
     addActions({openBackupAction_, compareAction_});
@@ -245,7 +249,7 @@ void ConfigDialog::updatePortToolTips()
 {
     for (int i = 0; i < ui_->portCombo->count(); ++i) {
         const std::string tip = session_.ports().toolTip(ui_->portCombo->itemText(i).toStdString());
-        ui_->portCombo->setItemData(i, QString::fromStdString(tip), Qt::ToolTipRole);
+        ui_->portCombo->setItemData(i, translatedPortToolTip(QString::fromStdString(tip)), Qt::ToolTipRole);
     }
     ui_->portCombo->setToolTip(ui_->portCombo->itemData(ui_->portCombo->currentIndex(), Qt::ToolTipRole).toString());
 }
@@ -296,7 +300,7 @@ void ConfigDialog::done(int result)
 
 void ConfigDialog::showError(const QString& text)
 {
-    prompter_.message(this, text, kCaption, PromptButtons::Ok, PromptIcon::Exclamation);
+    prompter_.message(this, text, tr(kCaption), PromptButtons::Ok, PromptIcon::Exclamation);
 }
 
 void ConfigDialog::setProgress(int position)
@@ -325,7 +329,7 @@ void ConfigDialog::startWrite()
 {
     // Sending a line-settings byte nobody chose could leave the transducer unreachable.
     if (!lineSettingsChosen()) {
-        showError(kNoLineSettings);
+        showError(tr(kNoLineSettings));
         return;
     }
     if (!backUpTransducerImage())
@@ -345,10 +349,11 @@ bool ConfigDialog::backUpTransducerImage()
     const BackupResult backup = writeBackup(*image, backupFolder(), clock_.localNow());
     if (backup.written)
         return true;
-    const QString text = QStringLiteral("Не удалось сохранить резервную копию конфигурации в %1: %2.\n"
-                                        "Записать конфигурацию без резервной копии?")
+    const QString text = tr("Не удалось сохранить резервную копию конфигурации в %1: %2.\n"
+                            "Записать конфигурацию без резервной копии?")
                              .arg(QDir::toNativeSeparators(backup.path), backup.reason);
-    return prompter_.message(this, text, kCaption, PromptButtons::YesNo, PromptIcon::Exclamation) == PromptAnswer::Yes;
+    return prompter_.message(this, text, tr(kCaption), PromptButtons::YesNo, PromptIcon::Exclamation)
+        == PromptAnswer::Yes;
 }
 
 bool ConfigDialog::applyConfigBlock()
@@ -445,7 +450,7 @@ void ConfigDialog::relayoutAddresses()
 void ConfigDialog::onAddressChanged()
 {
     if (typedNumber(ui_->addressEdit->text()) > 247) {
-        prompter_.message(this, QStringLiteral("Адрес устройства не должен превышать 247"), kCaption, PromptButtons::Ok,
+        prompter_.message(this, tr("Адрес устройства не должен превышать 247"), tr(kCaption), PromptButtons::Ok,
                           PromptIcon::None);
         deviceAddress_ = 247;
         exchange_.load();
@@ -532,7 +537,7 @@ void ConfigDialog::saveConfigFile()
 {
     exchange_.save();
     if (!lineSettingsChosen()) {
-        showError(kNoLineSettings);
+        showError(tr(kNoLineSettings));
         exchange_.load();
         return;
     }
@@ -552,7 +557,7 @@ void ConfigDialog::saveConfigFile()
         else
             file.cancelWriting();
         if (!ok)
-            showError(QStringLiteral("%1 %2").arg(kCannotCreate, chosen->path));
+            showError(QStringLiteral("%1 %2").arg(tr(kCannotCreate), chosen->path));
     }
     exchange_.load();
 }

@@ -7,6 +7,7 @@
 #include "TextRules.h"
 #include "ui_RegisterDialog.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kError = QStringLiteral("Ошибка");
+const char* const kError = QT_TRANSLATE_NOOP("RegisterDialog", "Ошибка");
 
 // "0x%.4X " of the value as a 32-bit number: at least four upper-case digits and the blank that
 // marks an edited address.
@@ -130,7 +131,7 @@ void RegisterDialog::onAddressUpdate()
 
 void RegisterDialog::refreshCaption()
 {
-    setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Свойства:"), nameText_));
+    setWindowTitle(QStringLiteral("%1 %2").arg(tr("Свойства:"), nameText_));
 }
 
 void RegisterDialog::paintEvent(QPaintEvent* event)
@@ -190,7 +191,7 @@ void RegisterDialog::acceptEdit()
                 if (a + cn != c)
                     continue;
                 const PromptAnswer answer = owner_.prompter().message(
-                    this, QStringLiteral("Данный адрес используется другим регистром. Сдвинуть регистры?"), kError,
+                    this, tr("Данный адрес используется другим регистром. Сдвинуть регистры?"), tr(kError),
                     PromptButtons::YesNo, PromptIcon::None);
                 if (answer == PromptAnswer::Yes) {
                     shiftRegisters(i, c);
@@ -204,7 +205,7 @@ void RegisterDialog::acceptEdit()
 
     if (a < 0 || a >= 0xFF00) {
         // The setup registers live at 0xFF00..0xFF11.
-        owner_.prompter().message(this, QStringLiteral("Данный адрес не доступен"), kError, PromptButtons::Ok,
+        owner_.prompter().message(this, tr("Данный адрес не доступен"), tr(kError), PromptButtons::Ok,
                                   PromptIcon::None);
         accepted = false;
     }
@@ -216,12 +217,12 @@ void RegisterDialog::acceptEdit()
     const double v = parseRealText(coefficientText_);
     const bool power = name.contains(QStringLiteral("мощность"));
     const double low = power ? 1000.0 : 2500.0;
-    const QString rangeText = power ? QStringLiteral("1000 < К2 < 5000") : QStringLiteral("2500 < К1 < 5000");
+    const QString rangeText = power ? tr("1000 < К2 < 5000") : tr("2500 < К1 < 5000");
     const bool direct = isDirectScale(name);
     if ((v < low || v > 5000.0) && !direct) {
         const PromptAnswer answer = owner_.prompter().message(
-            this, QStringLiteral("%1\n%2").arg(QStringLiteral("Вы выходите за разрешенный диапазон"), rangeText),
-            QStringLiteral("Предупреждение"), PromptButtons::OkCancel, PromptIcon::Exclamation);
+            this, QStringLiteral("%1\n%2").arg(tr("Вы выходите за разрешенный диапазон"), rangeText),
+            tr("Предупреждение"), PromptButtons::OkCancel, PromptIcon::Exclamation);
         if (answer == PromptAnswer::Cancel) {
             reject();
             return;

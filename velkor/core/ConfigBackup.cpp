@@ -2,6 +2,7 @@
 
 #include "ConfigBlock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,17 +21,17 @@ QString failureReason(int error, const QString& fallback)
     switch (error) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("нет прав на запись");
+        return QCoreApplication::translate("ConfigBackup", "нет прав на запись");
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("нет места на диске");
+        return QCoreApplication::translate("ConfigBackup", "нет места на диске");
     case EFBIG:
-        return QStringLiteral("превышен допустимый размер файла");
+        return QCoreApplication::translate("ConfigBackup", "превышен допустимый размер файла");
     case EROFS:
-        return QStringLiteral("диск доступен только для чтения");
+        return QCoreApplication::translate("ConfigBackup", "диск доступен только для чтения");
     case ENOTDIR:
     case EEXIST:
-        return QStringLiteral("на месте папки находится файл");
+        return QCoreApplication::translate("ConfigBackup", "на месте папки находится файл");
     case 0:
         return fallback;
     default:
@@ -87,7 +88,7 @@ BackupResult writeBackup(const ConfigFileContents& image, const QString& folder,
     errno = 0;
     if (!QDir().mkpath(folder)) {
         result.path = folder;
-        result.reason = failureReason(errno, QStringLiteral("не удалось создать папку"));
+        result.reason = failureReason(errno, QCoreApplication::translate("ConfigBackup", "не удалось создать папку"));
         return result;
     }
     const QString name = backupFileName(image, time);
@@ -95,7 +96,7 @@ BackupResult writeBackup(const ConfigFileContents& image, const QString& folder,
     result.path = dir.filePath(name);
     for (int n = 2; QFileInfo::exists(result.path); ++n) {
         if (n > kMaxNameTries) {
-            result.reason = QStringLiteral("все имена файлов этой секунды заняты");
+            result.reason = QCoreApplication::translate("ConfigBackup", "все имена файлов этой секунды заняты");
             return result;
         }
         result.path = dir.filePath(name.chopped(4) + QStringLiteral("-%1.dat").arg(n));
