@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -55,6 +56,7 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     connect(ui_->checkRecordTime, &QCheckBox::clicked, this, [this] { onRecordTimedClicked(); });
     connect(ui_->buttonDefault, &QPushButton::clicked, this, [this] { onDefaultButton(); });
     connectSession();
+    addViewActions();
 
     initialise();
 }
@@ -265,7 +267,13 @@ void MonitorDialog::keyPressEvent(QKeyEvent* event)
 
 void MonitorDialog::contextMenuEvent(QContextMenuEvent* event)
 {
-    systemMenu_->exec(event->globalPos());
+    // The About item as SystemMenu offers it, then the views.
+    QMenu menu(this);
+    QAction* about = menu.addAction(QStringLiteral("&About Tuvrane..."));
+    menu.addAction(trafficAction_);
+    menu.addAction(trendAction_);
+    if (menu.exec(event->globalPos()) == about)
+        onSystemCommand(kAboutCommand);
 }
 
 bool MonitorDialog::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PollSession.h"
+#include "TrafficWindow.h"
+#include "TrendWindow.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -18,6 +20,7 @@ class ModbusPanel;
 class NominalPanel;
 class SettingsPanel;
 class SystemMenu;
+class QAction;
 
 namespace Ui {
 class MonitorDialog;
@@ -68,6 +71,15 @@ public:
     // A port picked in the port panel; the port label's tooltip follows.
     void changePort(const QString& portName);
 
+    // ---- the views beside the window: "Обмен по линии" (Ctrl+T) and "График" (Ctrl+G); each
+    // opens once and is brought forward when asked again.
+    TrafficWindow* openTrafficWindow();
+    TrendWindow* openTrendWindow();
+    TrafficWindow* trafficWindow() const { return trafficWindow_; }
+    TrendWindow* trendWindow() const { return trendWindow_; }
+    QAction* trafficAction() const { return trafficAction_; }
+    QAction* trendAction() const { return trendAction_; }
+
     // The window's data exchange with the session: save takes the controls into the session
     // (false when a typed field was refused with a message), load shows the session's fields.
     bool saveForm();
@@ -106,4 +118,10 @@ private:
     QPointer<PortPanel> portPanel_;
     QPointer<ModbusPanel> modbusPanel_;
     QPointer<NominalPanel> nominalPanel_;
+
+    void addViewActions();
+    QAction* trafficAction_ = nullptr;
+    QAction* trendAction_ = nullptr;
+    QPointer<TrafficWindow> trafficWindow_;
+    QPointer<TrendWindow> trendWindow_;
 };

@@ -1,5 +1,6 @@
 #include "FrameCodec.h"
 
+#include <algorithm>
 #include <utility>
 
 std::uint8_t FrameCodec::nibbleToDigit(unsigned value)
@@ -119,6 +120,8 @@ FrameCodec::AsciiCheck FrameCodec::checkAsciiFrame(std::span<const std::uint8_t>
         sum = static_cast<std::uint8_t>(sum + b);
     }
     const auto lrc = static_cast<std::uint8_t>(256 - sum);
+    check.expectedLrc = lrc;
+    check.receivedLrcDigits = {frame[n - 4], frame[n - 3]};
     check.status = AsciiStatus::BadLrc;
     if (frame[n - 4] != nibbleToDigit(lrc >> 4) || frame[n - 3] != nibbleToDigit(lrc & 0x0F))
         return check;
@@ -126,4 +129,13 @@ FrameCodec::AsciiCheck FrameCodec::checkAsciiFrame(std::span<const std::uint8_t>
     check.body = std::move(body);
     check.wholePairs = n >= 5 ? (n - 5) / 2 : 0;  // digits between ':' and the LRC, in pairs
     return check;
+}
+
+bool FrameCodec::goodAsciiFrameWithBytesAfter(std::span<const std::uint8_t> frame)
+{
+    const auto lf = std::find(frame.begin(), frame.end(), std::uint8_t{'\n'});
+    if (lf == frame.end() || lf + 1 == frame.end())
+        return false;
+    const auto length = static_cast<std::size_t>(lf - frame.begin()) + 1;
+    return checkAsciiFrame(frame.first(length)).status == AsciiStatus::Ok;
 }

@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,6 +41,11 @@ public:
         Bytes body;
         // How many of those pairs lie wholly before the LRC digits.
         std::size_t wholePairs = 0;
+        // BadLrc and Ok: the LRC the digits call for, and the two characters that came in its place.
+        std::uint8_t expectedLrc = 0;
+        std::array<std::uint8_t, 2> receivedLrcDigits{};
     };
     static AsciiCheck checkAsciiFrame(std::span<const std::uint8_t> frame);
+    // A frame that passes checkAsciiFrame up to its first LF, with bytes after that LF.
+    static bool goodAsciiFrameWithBytesAfter(std::span<const std::uint8_t> frame);
 };

@@ -33,6 +33,11 @@ ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCou
 
     reply.kind = ReplyKind::ReceptionError;
     const FrameCodec::AsciiCheck check = FrameCodec::checkAsciiFrame(received);
+    reply.frameStatus = check.status;
+    if (check.status == FrameCodec::AsciiStatus::BadLrc) {
+        reply.expectedChecksum = hexDigits(check.expectedLrc, 2);
+        reply.receivedChecksum.assign(check.receivedLrcDigits.begin(), check.receivedLrcDigits.end());
+    }
     if (check.status != FrameCodec::AsciiStatus::Ok)
         return reply;
     const Bytes& raw = check.body;
@@ -83,4 +88,64 @@ ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCou
     }
     reply.kind = ReplyKind::Ignored;
     return reply;
+}
+
+FrameRecord configRequestRecord(const Bytes& frame, std::int64_t timeMs)
+{
+    FrameRecord record;
+    record.timeMs = timeMs;
+    record.bytes = frame;
+    return record;
+}
+
+FrameRecord configReplyRecord(std::span<const std::uint8_t> received, const ConfigReply& reply,
+                              const std::string& meaning, std::int64_t timeMs)
+{
+    FrameRecord record;
+    record.timeMs = timeMs;
+    record.direction = FrameDirection::Received;
+    record.bytes.assign(received.begin(), received.end());
+    record.address = reply.address;
+    switch (reply.kind) {
+    case ReplyKind::NoReply:
+        record.verdict = FrameVerdict::NoReply;
+        break;
+    case ReplyKind::ReceptionError:
+        switch (reply.frameStatus) {
+        case FrameCodec::AsciiStatus::NoStart:
+            record.verdict = FrameVerdict::NoStart;
+            break;
+        case FrameCodec::AsciiStatus::NoStop:
+            record.verdict =
+                FrameCodec::goodAsciiFrameWithBytesAfter(received) ? FrameVerdict::TrailingBytes : FrameVerdict::NoStop;
+            break;
+        case FrameCodec::AsciiStatus::BadLrc:
+            record.verdict = FrameCodec::goodAsciiFrameWithBytesAfter(received) ? FrameVerdict::TrailingBytes
+                                                                                : FrameVerdict::BadChecksum;
+            record.expectedChecksum = reply.expectedChecksum;
+            record.receivedChecksum = reply.receivedChecksum;
+            break;
+        default:  // shorter than a frame, or than the map needs
+            record.verdict = FrameVerdict::TooShort;
+            break;
+        }
+        break;
+    case ReplyKind::ReadData:
+    case ReplyKind::WriteEchoMatch:
+    case ReplyKind::WriteEchoNoBlock:
+        record.verdict = FrameVerdict::Good;
+        break;
+    case ReplyKind::WriteEchoDiffers:
+        record.verdict = FrameVerdict::EchoDiffers;
+        break;
+    case ReplyKind::Exception:
+        record.verdict = FrameVerdict::Exception;
+        record.exceptionCode = reply.function;
+        record.meaning = meaning;
+        break;
+    case ReplyKind::Ignored:
+        record.verdict = FrameVerdict::UnexpectedFunction;
+        break;
+    }
+    return record;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Bytes.h"
+#include "FrameCodec.h"
+#include "FrameRecord.h"
 #include "FunctionCodes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // The configuration exchange on the wire: the two requests the tool sends and the judgement of
 // whatever the port holds at the reply deadline. Pure functions over bytes, so the window only
@@ -33,6 +36,10 @@ struct ConfigReply {
     std::uint8_t address = 0;
     std::uint16_t reportedId = 0;
     Bytes block;  // ReadData only
+    // How the frame check ended, and for a wrong LRC the one expected and the characters received.
+    FrameCodec::AsciiStatus frameStatus = FrameCodec::AsciiStatus::Empty;
+    std::string expectedChecksum;
+    std::string receivedChecksum;
 };
 
 // Judges the `received` bytes (at most what the port returned; never read beyond them).
@@ -41,3 +48,9 @@ struct ConfigReply {
 // of the last write, compared byte by byte with the echo turned into the same layout.
 ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCount,
                               std::span<const std::uint8_t> sentBlock);
+
+// The traffic view's records: a request the tool sent, and a reply it judged (`reply` from
+// decodeConfigReply of the same bytes); `meaning` is the tool's message for a refusal.
+FrameRecord configRequestRecord(const Bytes& frame, std::int64_t timeMs);
+FrameRecord configReplyRecord(std::span<const std::uint8_t> received, const ConfigReply& reply,
+                              const std::string& meaning, std::int64_t timeMs);

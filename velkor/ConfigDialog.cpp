@@ -204,6 +204,7 @@ void ConfigDialog::connectControls()
     compareAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     connect(compareAction_, &QAction::triggered, this, &ConfigDialog::compareWithFile);
     addActions({openBackupAction_, compareAction_});
+    addViewActions();
 }
 
 void ConfigDialog::initialise()
@@ -278,6 +279,7 @@ void ConfigDialog::contextMenuEvent(QContextMenuEvent* event)
     // The About item as SystemMenu offers it, then the window's own file commands.
     QMenu menu(this);
     QAction* about = menu.addAction(kAboutItem);
+    menu.addAction(trafficAction_);
     menu.addSeparator();
     menu.addAction(openBackupAction_);
     menu.addAction(compareAction_);

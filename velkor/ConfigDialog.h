@@ -4,10 +4,13 @@
 #include "ConfigSession.h"
 #include "DataExchange.h"
 #include "DeviceSettings.h"
+#include "TrafficWindow.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QString>
+
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -70,6 +73,11 @@ public:
     // "Сравнить с файлом…" (Ctrl+D): a window listing what differs between this one and a file.
     void compareWithFile();
 
+    // ---- "Обмен по линии" (Ctrl+T): opens once, brought forward when asked again
+    TrafficWindow* openTrafficWindow();
+    TrafficWindow* trafficWindow() const { return trafficWindow_; }
+    QAction* trafficAction() const { return trafficAction_; }
+
     // ---- for the register editor and for tests
     Prompter& prompter() { return prompter_; }
     ConfigSession& session() { return session_; }
@@ -109,6 +117,9 @@ private:
     SystemMenu systemMenu_;
     QAction* openBackupAction_ = nullptr;
     QAction* compareAction_ = nullptr;
+    void addViewActions();
+    QAction* trafficAction_ = nullptr;
+    QPointer<TrafficWindow> trafficWindow_;
     QIcon icon_;
 
     std::uint8_t deviceAddress_ = 0;

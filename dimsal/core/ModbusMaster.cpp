@@ -42,7 +42,7 @@ Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode, std:
     return FrameCodec::rtuFrame(requestBody(slaveAddress, functionCode, startRegister, requestData));
 }
 
-ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData)
+ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData, ReplyDetail* detail)
 {
     // The checksum is judged before the length: a short frame with a wrong LRC is a checksum
     // failure like any other.
@@ -56,6 +56,10 @@ ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& re
     case FrameCodec::AsciiStatus::NoStop:
         return failed(ReplyStatus::NoStopByte);
     case FrameCodec::AsciiStatus::BadLrc:
+        if (detail) {
+            detail->expectedChecksum = hexDigits(check.expectedLrc, 2);
+            detail->receivedChecksum.assign(check.receivedLrcDigits.begin(), check.receivedLrcDigits.end());
+        }
         return failed(ReplyStatus::BadChecksum);
     case FrameCodec::AsciiStatus::Ok:
         break;
@@ -64,6 +68,10 @@ ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& re
         return failed(ReplyStatus::Empty);
 
     const Bytes& body = check.body;
+    if (detail) {
+        detail->hasAddress = true;
+        detail->address = body[0];
+    }
     replyData.push_back(body[0]);
     const std::uint8_t functionCode = body[1];
     replyData.push_back(functionCode);
@@ -80,7 +88,7 @@ ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& re
     return ReplyJudgement{};
 }
 
-ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData)
+ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData, ReplyDetail* detail)
 {
     const std::size_t n = received.size();
     if (n == 0)
@@ -93,8 +101,18 @@ ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& repl
     // reply split over two ticks fail here like any other part of one.
     const std::size_t bodyLength = n - 2;
     const auto receivedCrc = static_cast<std::uint16_t>(received[n - 2] | (received[n - 1] << 8));
-    if (FrameCodec::crc16(received.first(bodyLength)) != receivedCrc)
+    const std::uint16_t crc = FrameCodec::crc16(received.first(bodyLength));
+    if (crc != receivedCrc) {
+        if (detail) {
+            detail->expectedChecksum = hexDigits(crc, 4);
+            detail->receivedChecksum = hexDigits(receivedCrc, 4);
+        }
         return failed(ReplyStatus::BadChecksum);
+    }
+    if (detail) {
+        detail->hasAddress = true;
+        detail->address = received[0];
+    }
 
     // With fewer than four bytes the address and function code are the CRC bytes themselves.
     replyData.push_back(received[0]);
@@ -123,36 +141,117 @@ std::size_t expectedReplyLength(std::size_t dataBytes, bool rtu)
     return rtu ? bytes + 2 : 1 + 2 * (bytes + 1) + 2;
 }
 
+namespace {
+
+// A whole good frame at the start of `received`, with bytes after it.
+bool goodFrameWithBytesAfter(std::span<const std::uint8_t> received, std::size_t expectedBytes, bool rtu)
+{
+    if (rtu) {
+        if (expectedBytes < 4 || received.size() <= expectedBytes)
+            return false;
+        const std::span<const std::uint8_t> frame = received.first(expectedBytes);
+        const auto crc = static_cast<std::uint16_t>(frame[expectedBytes - 2] | (frame[expectedBytes - 1] << 8));
+        return FrameCodec::crc16(frame.first(expectedBytes - 2)) == crc;
+    }
+    return FrameCodec::goodAsciiFrameWithBytesAfter(received);
+}
+
+}  // namespace
+
+FrameRecord requestRecord(const Bytes& frame, bool rtu, std::int64_t timeMs)
+{
+    FrameRecord record;
+    record.timeMs = timeMs;
+    record.direction = FrameDirection::Sent;
+    record.rtu = rtu;
+    record.bytes = frame;
+    return record;
+}
+
+FrameRecord replyRecord(std::span<const std::uint8_t> received, const ReplyJudgement& judgement,
+                        const ReplyDetail& detail, std::uint8_t askedAddress, std::size_t expectedBytes, bool rtu,
+                        std::int64_t timeMs)
+{
+    FrameRecord record;
+    record.timeMs = timeMs;
+    record.direction = FrameDirection::Received;
+    record.rtu = rtu;
+    record.bytes.assign(received.begin(), received.end());
+    record.address = detail.address;
+    record.expectedAddress = askedAddress;
+    switch (judgement.status) {
+    case ReplyStatus::Ok:
+        record.verdict =
+            detail.hasAddress && detail.address != askedAddress ? FrameVerdict::WrongAddress : FrameVerdict::Good;
+        break;
+    case ReplyStatus::Exception:
+        record.verdict = FrameVerdict::Exception;
+        record.exceptionCode = judgement.exceptionCode;
+        record.meaning = replyStatusMessage(judgement).toStdString();
+        break;
+    case ReplyStatus::Empty:
+    case ReplyStatus::NoConfig:
+        record.verdict = received.empty() ? FrameVerdict::NoReply : FrameVerdict::TooShort;
+        break;
+    case ReplyStatus::NoStartByte:
+        record.verdict = FrameVerdict::NoStart;
+        break;
+    case ReplyStatus::NoStopByte:
+        record.verdict = goodFrameWithBytesAfter(received, expectedBytes, false) ? FrameVerdict::TrailingBytes
+                                                                                 : FrameVerdict::NoStop;
+        break;
+    case ReplyStatus::BadChecksum:
+        if (goodFrameWithBytesAfter(received, expectedBytes, rtu)) {
+            record.verdict = FrameVerdict::TrailingBytes;
+        } else if (rtu && received.size() < 4) {
+            record.verdict = FrameVerdict::TooShort;  // no room for address, function and CRC
+        } else {
+            record.verdict = FrameVerdict::BadChecksum;
+            record.expectedChecksum = detail.expectedChecksum;
+            record.receivedChecksum = detail.receivedChecksum;
+        }
+        break;
+    }
+    return record;
+}
+
+// In the source words, as qzv-poll prints them; a window shows them through
+// QCoreApplication::translate("ModbusMaster", ...).
 QString replyStatusMessage(const ReplyJudgement& judgement)
 {
     switch (judgement.status) {
     case ReplyStatus::Ok:
         return {};
     case ReplyStatus::NoStartByte:
-        return QStringLiteral("Ошибка при приеме стартового байта");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("ModbusMaster", "Ошибка при приеме стартового байта"));
     case ReplyStatus::NoStopByte:
-        return QStringLiteral("Ошибка при приеме стопового байта");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("ModbusMaster", "Ошибка при приеме стопового байта"));
     case ReplyStatus::BadChecksum:
-        return QStringLiteral("Ошибка контрольной суммы");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("ModbusMaster", "Ошибка контрольной суммы"));
     case ReplyStatus::Empty:
-        return QStringLiteral("Буфер обмена пуст");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("ModbusMaster", "Буфер обмена пуст"));
     case ReplyStatus::NoConfig:
-        return QStringLiteral("Для правильной работы программы необходим файл конфигурации");
+        return QString::fromUtf8(
+            QT_TRANSLATE_NOOP("ModbusMaster", "Для правильной работы программы необходим файл конфигурации"));
     case ReplyStatus::Exception:
         switch (judgement.exceptionCode) {
         case 1:
-            return QStringLiteral("Принятый код функции не может быть обработан на подчиненном");
+            return QString::fromUtf8(
+                QT_TRANSLATE_NOOP("ModbusMaster", "Принятый код функции не может быть обработан на подчиненном"));
         case 2:
-            return QStringLiteral("Адрес данных указанный в запросе не доступен данному подчиненному");
+            return QString::fromUtf8(
+                QT_TRANSLATE_NOOP("ModbusMaster", "Адрес данных указанный в запросе не доступен данному подчиненному"));
         case 3:
-            return QStringLiteral("Величина содержащаяся в поле данных запроса является не допустимой "
-                                  "величиной для подчиненного");
+            return QString::fromUtf8(
+                QT_TRANSLATE_NOOP("ModbusMaster",
+                                  "Величина содержащаяся в поле данных запроса является не допустимой "
+                                  "величиной для подчиненного"));
         case 4:
-            return QStringLiteral("Подчиненный не отвечает");
+            return QString::fromUtf8(QT_TRANSLATE_NOOP("ModbusMaster", "Подчиненный не отвечает"));
         default:
             break;
         }
         break;
     }
-    return QStringLiteral("Ошибка");
+    return QString::fromUtf8(QT_TRANSLATE_NOOP("ModbusMaster", "Ошибка"));
 }

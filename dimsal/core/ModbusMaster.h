@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "FrameRecord.h"
 #include "FunctionCodes.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 class SerialPort;
 
@@ -37,6 +39,15 @@ struct ReplyJudgement {
     bool operator==(const ReplyJudgement&) const = default;
 };
 
+// What a judgement saw beside its verdict, for the traffic view; the parse functions fill it when
+// one is passed. The verdict does not depend on it.
+struct ReplyDetail {
+    bool hasAddress = false;  // Ok and Exception
+    std::uint8_t address = 0;
+    std::string expectedChecksum;  // BadChecksum: LRC or CRC as hex digits
+    std::string receivedChecksum;  // BadChecksum: the LRC characters as received, or the CRC received
+};
+
 // One poll tick never takes more than this from the port.
 inline constexpr std::size_t kReceiveBufferSize = 5000;
 
@@ -59,12 +70,12 @@ Bytes buildRtuRequest(std::uint8_t slaveAddress, std::uint8_t functionCode, std:
 //  - a byte count claiming more than the frame holds: only the complete digit pairs before the
 //    LRC digits are taken, Ok;
 //  - a function code below 0x80 other than 4 is read like function 4 (count, then data).
-ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData);
+ReplyJudgement parseAsciiReply(std::span<const std::uint8_t> received, Bytes& replyData, ReplyDetail* detail = nullptr);
 // Same contract for RTU framing, the CRC judged first:
 //  - one byte (no room for a CRC): BadChecksum, as for any fragment of a reply;
 //  - two or three bytes that pass as their own CRC: Empty, the first two appended;
 //  - a byte count claiming more than precedes the CRC: only the bytes before the CRC are taken.
-ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData);
+ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& replyData, ReplyDetail* detail = nullptr);
 
 // The length of a good reply carrying `dataBytes`: ':' + digits of address, function, count and
 // data + LRC + CR LF in ASCII; address, function, count, data and CRC in RTU.
@@ -73,6 +84,15 @@ std::size_t expectedReplyLength(std::size_t dataBytes, bool rtu);
 // The message box text shown for a failed reply (caption "Ошибка"); empty for Ok. Exception
 // codes 1..4 have their own texts, every other code the generic "Ошибка".
 QString replyStatusMessage(const ReplyJudgement& judgement);
+
+// The traffic view's records: a request the poll cycle sent, and a reply it judged (`detail` from
+// the same parse). The record's verdict is the judgement, with what the line did made plain: no
+// reply, a fragment too short, a good frame with bytes after it (the `expectedBytes` of a good
+// reply tell, as the line statistics count it), a good reply from another address than `asked`.
+FrameRecord requestRecord(const Bytes& frame, bool rtu, std::int64_t timeMs);
+FrameRecord replyRecord(std::span<const std::uint8_t> received, const ReplyJudgement& judgement,
+                        const ReplyDetail& detail, std::uint8_t askedAddress, std::size_t expectedBytes, bool rtu,
+                        std::int64_t timeMs);
 
 // Conveniences over the monitor's port, so the poll session's operations stay one line each.
 void writeFrame(SerialPort& port, const Bytes& frame);

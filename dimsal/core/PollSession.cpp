@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -291,6 +292,8 @@ void PollSession::sendPollRequest()
     port_.setReadThreshold(expectedReplyLength(plan_.replyDataBytes(), rtuMode_));
     requestEnd_ = clock_.steadyNow() + wire;
     writeFrame(port_, frame);
+    if (recordingFrames())
+        emit frameRecorded(requestRecord(frame, rtuMode_, clock_.localNow().toMSecsSinceEpoch()));
     watchArrivals();
 }
 
@@ -351,6 +354,20 @@ void PollSession::countReply(const ReplyJudgement& judgement, std::size_t receiv
     emit statisticsChanged();
 }
 
+bool PollSession::recordingFrames() const
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&PollSession::frameRecorded);
+    return isSignalConnected(signal);
+}
+
+void PollSession::recordReply(const Bytes& received, const ReplyJudgement& judgement, const ReplyDetail& detail)
+{
+    if (recordingFrames())
+        emit frameRecorded(replyRecord(received, judgement, detail, slaveAddress_,
+                                       expectedReplyLength(plan_.replyDataBytes(), rtuMode_), rtuMode_,
+                                       clock_.localNow().toMSecsSinceEpoch()));
+}
+
 std::chrono::steady_clock::duration PollSession::runDuration() const
 {
     return runEnd_.value_or(clock_.steadyNow()) - runStart_;
@@ -371,7 +388,10 @@ void PollSession::onPollTick()
         return;
     Bytes replyData;
     const Bytes received = takeReceived();
-    ReplyJudgement judgement = rtuMode_ ? parseRtuReply(received, replyData) : parseAsciiReply(received, replyData);
+    ReplyDetail detail;
+    ReplyJudgement judgement =
+        rtuMode_ ? parseRtuReply(received, replyData, &detail) : parseAsciiReply(received, replyData, &detail);
+    recordReply(received, judgement, detail);
     emit tickStarting();
     if (configName_.isEmpty())
         judgement = ReplyJudgement{ReplyStatus::NoConfig, 0};

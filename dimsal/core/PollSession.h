@@ -81,6 +81,9 @@ public:
     // made.
     void begin(const QString& portName = QString());
 
+    // The clock the session times its replies and log rows by (the views' too).
+    Clock& clock() const { return clock_; }
+
     // ---- port and line
     QString chosenPort() const;
     QString openPort() const;
@@ -207,6 +210,9 @@ signals:
     void portLost(const QString& portName);
     // ... and it is back; polling goes on.
     void portRestored();
+    // A frame went out or a reply was judged; emitted only while something listens (the traffic
+    // view), so the poll cycle builds no record otherwise.
+    void frameRecorded(const FrameRecord& frame);
 
 private:
     void armPollTimer();
@@ -216,6 +222,8 @@ private:
     void watchArrivals();
     void forgetArrivals();
     void countReply(const ReplyJudgement& judgement, std::size_t receivedBytes);
+    bool recordingFrames() const;
+    void recordReply(const Bytes& received, const ReplyJudgement& judgement, const ReplyDetail& detail);
     // Ends the tick after a good reply or a counted failure: the limit, the port, the next request.
     void continuePolling();
     void startReopening();

@@ -1,10 +1,14 @@
 #include "ConfigSession.h"
 
+#include "Clock.h"
 #include "ConfigBackup.h"
 #include "ConfigBlock.h"
 #include "ConfigExchange.h"
 #include "DeviceModel.h"
 #include "FunctionCodes.h"
+
+#include <QDateTime>
+#include <QMetaMethod>
 
 #include <utility>
 
@@ -55,6 +59,7 @@ void ConfigSession::sendReadRequest()
 {
     const Bytes frame = readRequestFrame(static_cast<std::uint16_t>(deviceId_ & 0xFFFF));
     port_.write(frame);
+    recordSent(frame);
     replyTimer_.start(kReadDeadlineMs);
 }
 
@@ -84,6 +89,7 @@ void ConfigSession::startWrite(const std::function<DeviceSettings()>& takeSettin
     const Bytes frame = writeRequestFrame(configBlock_);
     frameText_ = QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
     port_.write(frame);
+    recordSent(frame);
     replyTimer_.start(kWriteDeadlineMs);
     progressTimer_.start(kProgressTickMs);
     emit progressChanged(0);
@@ -120,6 +126,7 @@ void ConfigSession::onReplyDeadline()
             QByteArray(reinterpret_cast<const char*>(received.data()), static_cast<qsizetype>(received.size()));
 
     const ConfigReply reply = decodeConfigReply(received, static_cast<int>(map_.registerRows.size()), configBlock_);
+    recordReply(received, reply);
     switch (reply.kind) {
     case ReplyKind::NoReply:
         fail(QStringLiteral("Преобразователь не отвечает"));
@@ -173,6 +180,39 @@ void ConfigSession::onReplyDeadline()
         break;
     }
     }
+}
+
+// ---------------------------------------------------------------- the line, for the traffic view
+
+bool ConfigSession::recordingFrames() const
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&ConfigSession::frameRecorded);
+    return isSignalConnected(signal);
+}
+
+std::int64_t ConfigSession::frameTime() const
+{
+    return (clock_ ? clock_->localNow() : QDateTime::currentDateTime()).toMSecsSinceEpoch();
+}
+
+void ConfigSession::recordSent(const Bytes& frame)
+{
+    ++lineCounts_.requests;
+    if (recordingFrames())
+        emit frameRecorded(configRequestRecord(frame, frameTime()));
+    emit lineCountsChanged();
+}
+
+void ConfigSession::recordReply(const Bytes& received, const ConfigReply& reply)
+{
+    std::string meaning;
+    if (reply.kind == ReplyKind::Exception)
+        meaning = tr("Ошибка ID устройства %1").arg(reply.reportedId).toStdString();
+    const FrameRecord record = configReplyRecord(received, reply, meaning, frameTime());
+    lineCounts_.count(record);
+    if (recordingFrames())
+        emit frameRecorded(record);
+    emit lineCountsChanged();
 }
 
 // ---------------------------------------------------------------- device models

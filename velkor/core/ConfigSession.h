@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "ConfigFile.h"
+#include "FrameRecord.h"
 #include "DeviceSettings.h"
 #include "LineSettings.h"
 #include "PortSelector.h"
@@ -26,6 +27,9 @@
 // One exchange: startRead()/startWrite() send a request and start both timers; the reply is judged
 // only at onReplyDeadline() (the port is never waited on). The handlers are public so that tests
 // fire the timers themselves.
+class Clock;
+struct ConfigReply;
+
 class ConfigSession : public QObject {
     Q_OBJECT
 public:
@@ -88,6 +92,12 @@ public:
     QTimer& replyTimer() { return replyTimer_; }
     QTimer& progressTimer() { return progressTimer_; }
 
+    // ---- the line, for the traffic view
+    // Every request and how its reply was judged since the session began.
+    const LineCounts& lineCounts() const { return lineCounts_; }
+    // The frames' times come from `clock` (the system's while none is set).
+    void setClock(const Clock* clock) { clock_ = clock; }
+
 signals:
     // The bar is to show `position` (not clamped): at the start of an exchange.
     void progressChanged(int position);
@@ -102,10 +112,18 @@ signals:
     void registerMapReplaced(const QString& defaultFileName);
     // An exchange failed; the progress timer has already stopped. `text` is the message to show.
     void errorOccurred(const QString& text);
+    // A request went out or a reply was judged; emitted only while something listens.
+    void frameRecorded(const FrameRecord& frame);
+    // lineCounts() changed.
+    void lineCountsChanged();
 
 private:
     void configureAndDrain();
     void fail(const QString& text);
+    bool recordingFrames() const;
+    std::int64_t frameTime() const;
+    void recordSent(const Bytes& frame);
+    void recordReply(const Bytes& received, const ConfigReply& reply);
 
     SerialPort port_{true};
     PortSelector ports_;
@@ -125,4 +143,7 @@ private:
 
     QTimer replyTimer_;
     QTimer progressTimer_;
+
+    LineCounts lineCounts_;
+    const Clock* clock_ = nullptr;
 };

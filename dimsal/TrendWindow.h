@@ -1,0 +1,104 @@
+#pragma once
+
+#include "LogReader.h"
+#include "TrendSeries.h"
+#include "Values.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class Prompter;
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateTimeAxis;
+class QLineSeries;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class QValueAxis;
+
+// "График": the chosen parameters over time, live from the monitor's good replies or from a saved
+// measurement log. Each checked parameter keeps a bounded series (TrendSeries); the curves are
+// redrawn from them a few times a second, over the last 1, 5, 15 or 60 minutes (a log: the whole
+// of it). Paused, the picture stands still while the points are still kept.
+class TrendWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr std::array<int, 4> kWindowMinutes{1, 5, 15, 60};
+
+    explicit TrendWindow(Prompter& prompter, QWidget* parent = nullptr, std::size_t capacity = TrendSeries::kCapacity);
+    ~TrendWindow() override;
+
+    // ---- live
+    // The parameters the check list offers (those shown, j 0..26); Ua, Ub, Uc start checked.
+    void setParameters(const ParamPresent& present);
+    // A good reply's value texts as the boxes show them: one point per checked parameter. A change
+    // of units starts the curves afresh (codes and physical values do not share an axis).
+    void addValues(std::int64_t timeMs, const std::array<QString, kValueBoxCount>& texts, bool physical);
+
+    // ---- a saved log: its columns become the list (Ua, Ub, Uc checked), its rows the points.
+    // `timeBaseMs` is the local time its first day starts at.
+    void showLog(const LogContents& log, const QString& name, std::int64_t timeBaseMs = 0);
+    // "Открыть журнал…": a log chosen through the prompter, shown in a window of its own (returned;
+    // nullptr when cancelled or unreadable, said in a box).
+    TrendWindow* openLog();
+
+    // ---- controls
+    void setChecked(int parameter, bool checked);
+    bool isChecked(int parameter) const;
+    QStringList listedNames() const;
+    void setWindowMinutes(int minutes);
+    int windowMinutes() const;
+    void setPaused(bool paused);
+    bool isPaused() const;
+    // Asks for a file through the prompter and saves the chart as PNG; false when cancelled or
+    // not written (said in a box).
+    bool savePng();
+
+    // ---- what is held
+    // Live, nullptr for a parameter that is not checked; a log, for one it has no column of.
+    const TrendSeries* series(int parameter) const;
+    // Every point held, all series together (the soak reports it).
+    std::size_t pointCount() const;
+    bool physicalUnits() const { return physical_; }
+    bool isLog() const { return isLog_; }
+    // The curve of a parameter as drawn now; nullptr when not drawn.
+    QLineSeries* curve(int parameter) const;
+    QChartView* chartView() const { return chartView_; }
+    // Redraws the curves from the series now (the timer does it a few times a second).
+    void redraw();
+
+private:
+    void rebuildList(const std::array<bool, kValueBoxCount>& offered);
+    void onItemChanged(int parameter, bool checked);
+    void showCurve(int parameter, bool shown);
+    void updateAxisTitle();
+
+    Prompter& prompter_;
+    std::size_t capacity_;
+    std::array<bool, kValueBoxCount> offered_{};
+    std::array<bool, kValueBoxCount> checked_{};
+    bool listBuilt_ = false;
+    // Live: a series for each checked parameter only. A log: one for each of its columns.
+    std::array<std::unique_ptr<TrendSeries>, kValueBoxCount> series_;
+    std::array<QLineSeries*, kValueBoxCount> curves_{};
+    bool physical_ = false;
+    bool unitsKnown_ = false;
+    bool isLog_ = false;
+    bool dirty_ = false;
+
+    QListWidget* list_ = nullptr;
+    QComboBox* windowCombo_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QChart* chart_ = nullptr;
+    QChartView* chartView_ = nullptr;
+    QDateTimeAxis* timeAxis_ = nullptr;
+    QValueAxis* valueAxis_ = nullptr;
+    QTimer* redrawTimer_ = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "FrameRecord.h"
+
+#include <QString>
+
+// How a frame record reads in the traffic list and in its saved copies.
+namespace FrameText {
+
+// hh:mm:ss.mmm of the record's local time.
+QString time(const FrameRecord& frame);
+QString direction(const FrameRecord& frame);
+// ASCII frames as text, CR and LF and any other byte outside printable ASCII shown in angle
+// brackets (<CR><LF>, <1B>); RTU frames as hex bytes.
+QString bytes(const FrameRecord& frame);
+// The verdict with its details; empty for a request.
+QString verdict(const FrameRecord& frame);
+
+}  // namespace FrameText

@@ -1,0 +1,172 @@
+#include "TrafficModel.h"
+
+#include "FrameText.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QStyle>
+
+#include <algorithm>
+
+TrafficModel::TrafficModel(std::size_t capacity, QObject* parent)
+    : QAbstractTableModel(parent), capacity_(std::max<std::size_t>(capacity, 1))
+{ }
+
+void TrafficModel::append(const FrameRecord& frame)
+{
+    if (frames_.size() >= capacity_) {
+        beginRemoveRows({}, 0, 0);
+        frames_.pop_front();
+        endRemoveRows();
+        ++dropped_;
+        emit droppedChanged(dropped_);
+    }
+    const int row = static_cast<int>(frames_.size());
+    beginInsertRows({}, row, row);
+    frames_.push_back(frame);
+    endInsertRows();
+}
+
+void TrafficModel::clear()
+{
+    beginResetModel();
+    frames_.clear();
+    dropped_ = 0;
+    endResetModel();
+    emit droppedChanged(dropped_);
+}
+
+int TrafficModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(frames_.size());
+}
+
+int TrafficModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TrafficModel::cell(const FrameRecord& frame, int column) const
+{
+    switch (column) {
+    case TimeColumn:
+        return FrameText::time(frame);
+    case DirectionColumn:
+        return FrameText::direction(frame);
+    case LengthColumn:
+        return QString::number(frame.bytes.size());
+    case FrameColumn:
+        return FrameText::bytes(frame);
+    case VerdictColumn:
+        return FrameText::verdict(frame);
+    default:
+        return {};
+    }
+}
+
+QVariant TrafficModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= frames_.size())
+        return {};
+    const FrameRecord& f = frame(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return cell(f, index.column());
+    case Qt::TextAlignmentRole:
+        return index.column() == LengthColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::BackgroundRole:
+        // A bad frame stands out by its colour and, for those who cannot tell colours, its icon.
+        return f.isBad() ? QVariant(QBrush(QColor(255, 214, 214))) : QVariant();
+    case Qt::ForegroundRole:
+        return f.isBad() ? QVariant(QBrush(QColor(128, 0, 0))) : QVariant();
+    case Qt::DecorationRole:
+        if (index.column() == VerdictColumn && f.isBad() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        return index.column() == VerdictColumn && f.isBad() ? QVariant(tr("Ошибка")) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    switch (section) {
+    case TimeColumn:
+        return tr("Время");
+    case DirectionColumn:
+        return tr("Направление");
+    case LengthColumn:
+        return tr("Длина");
+    case FrameColumn:
+        return tr("Кадр");
+    case VerdictColumn:
+        return tr("Оценка");
+    default:
+        return {};
+    }
+}
+
+QList<int> TrafficModel::allRows() const
+{
+    QList<int> rows;
+    rows.reserve(static_cast<qsizetype>(frames_.size()));
+    for (int row = 0; row < static_cast<int>(frames_.size()); ++row)
+        rows << row;
+    return rows;
+}
+
+QString TrafficModel::text(const QList<int>& rows) const
+{
+    QString out;
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (column != 0)
+                out += QLatin1Char('\t');
+            out += cell(frame(row), column);
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+namespace {
+
+QString quoted(QString field)
+{
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString TrafficModel::csv(const QList<int>& rows) const
+{
+    QString out;
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column != 0)
+            out += QLatin1Char(',');
+        out += quoted(headerData(column, Qt::Horizontal).toString());
+    }
+    out += QStringLiteral("\r\n");
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (column != 0)
+                out += QLatin1Char(',');
+            out += quoted(cell(frame(row), column));
+        }
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "FrameRecord.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <deque>
+
+// The frames the traffic view lists: the latest `capacity` of them; older ones are dropped and
+// counted.
+class TrafficModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr std::size_t kCapacity = 10000;
+    enum Column { TimeColumn, DirectionColumn, LengthColumn, FrameColumn, VerdictColumn, ColumnCount };
+
+    explicit TrafficModel(std::size_t capacity = kCapacity, QObject* parent = nullptr);
+
+    void append(const FrameRecord& frame);
+    // Forgets every frame and the count of dropped ones.
+    void clear();
+    std::size_t capacity() const { return capacity_; }
+    std::size_t dropped() const { return dropped_; }
+    const FrameRecord& frame(int row) const { return frames_[static_cast<std::size_t>(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The rows as text (a line each, fields split by tabs) or as CSV (comma-separated, every
+    // field quoted, a heading line first).
+    QString text(const QList<int>& rows) const;
+    QString csv(const QList<int>& rows) const;
+    QList<int> allRows() const;
+
+signals:
+    void droppedChanged(std::size_t dropped);
+
+private:
+    QString cell(const FrameRecord& frame, int column) const;
+
+    std::size_t capacity_;
+    std::size_t dropped_ = 0;
+    std::deque<FrameRecord> frames_;
+};

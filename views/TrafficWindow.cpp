@@ -1,0 +1,189 @@
+#include "TrafficWindow.h"
+
+#include "Prompter.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString milliseconds(std::chrono::microseconds time)
+{
+    return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 1)
+        .replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral("…")));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t capacity)
+    : QDialog(parent), prompter_(prompter), model_(capacity)
+{
+    setObjectName(QStringLiteral("TrafficWindow"));
+    setWindowTitle(tr("Обмен по линии"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setAccessibleName(windowTitle());
+
+    auto* layout = new QVBoxLayout(this);
+    statistics_ = new QLabel(this);
+    statistics_->setObjectName(QStringLiteral("statistics"));
+    statistics_->setAccessibleName(tr("Статистика линии"));
+    statistics_->setTextFormat(Qt::PlainText);
+    statistics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(statistics_);
+
+    auto* row = new QHBoxLayout;
+    pause_ = button(tr("Пауза"), QStringLiteral("pauseButton"), this);
+    pause_->setCheckable(true);
+    QPushButton* clearButton = button(tr("Очистить"), QStringLiteral("clearButton"), this);
+    QPushButton* copyButton = button(tr("Копировать"), QStringLiteral("copyButton"), this);
+    QPushButton* saveButton = button(tr("Сохранить…"), QStringLiteral("saveButton"), this);
+    dropped_ = new QLabel(this);
+    dropped_->setObjectName(QStringLiteral("dropped"));
+    dropped_->setAccessibleName(tr("Отброшено старых кадров"));
+    for (QPushButton* b : {pause_, clearButton, copyButton, saveButton})
+        row->addWidget(b);
+    row->addStretch();
+    row->addWidget(dropped_);
+    layout->addLayout(row);
+
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("frames"));
+    table_->setAccessibleName(tr("Кадры"));
+    table_->setModel(&model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setColumnWidth(TrafficModel::TimeColumn, 100);
+    table_->setColumnWidth(TrafficModel::DirectionColumn, 90);
+    table_->setColumnWidth(TrafficModel::LengthColumn, 50);
+    table_->setColumnWidth(TrafficModel::FrameColumn, 420);
+    layout->addWidget(table_, 1);
+
+    auto* copyAction = new QAction(this);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table_->addAction(copyAction);
+    connect(copyAction, &QAction::triggered, this, &TrafficWindow::copySelection);
+    connect(pause_, &QPushButton::toggled, this, &TrafficWindow::setPaused);
+    connect(clearButton, &QPushButton::clicked, this, &TrafficWindow::clear);
+    connect(copyButton, &QPushButton::clicked, this, &TrafficWindow::copySelection);
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(&model_, &TrafficModel::droppedChanged, this, [this] { showDropped(); });
+
+    showSummary({});
+    showDropped();
+    resize(900, 500);
+}
+
+void TrafficWindow::addFrame(const FrameRecord& frame)
+{
+    if (isPaused())
+        return;
+    // Follows the newest frame unless a person has scrolled up to read an older one.
+    QScrollBar* bar = table_->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    model_.append(frame);
+    if (atEnd)
+        table_->scrollToBottom();
+}
+
+void TrafficWindow::showSummary(const LineSummary& summary)
+{
+    const LineCounts& c = summary.counts;
+    QString text = tr("Запросов: %1   Верных ответов: %2   Нет ответа: %3   Ошибок контрольной суммы: %4   "
+                      "Исключений: %5   Искажённых: %6")
+                       .arg(c.requests)
+                       .arg(c.good)
+                       .arg(c.noReply)
+                       .arg(c.badChecksum)
+                       .arg(c.exceptions)
+                       .arg(c.malformed);
+    if (summary.responseTimes) {
+        const auto& t = *summary.responseTimes;
+        text += QLatin1Char('\n')
+            + tr("Время ответа, мс: мин. %1   медиана %2   95 %: %3   макс. %4")
+                  .arg(milliseconds(t[0]), milliseconds(t[1]), milliseconds(t[2]), milliseconds(t[3]));
+    }
+    statistics_->setText(text);
+}
+
+QString TrafficWindow::statisticsText() const
+{
+    return statistics_->text();
+}
+
+void TrafficWindow::setPaused(bool paused)
+{
+    if (pause_->isChecked() != paused)
+        pause_->setChecked(paused);  // comes back here through toggled
+}
+
+bool TrafficWindow::isPaused() const
+{
+    return pause_->isChecked();
+}
+
+void TrafficWindow::clear()
+{
+    model_.clear();
+}
+
+void TrafficWindow::showDropped()
+{
+    dropped_->setText(model_.dropped() ? tr("Отброшено старых кадров: %1").arg(model_.dropped()) : QString());
+}
+
+void TrafficWindow::copySelection()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    if (!rows.isEmpty())
+        QGuiApplication::clipboard()->setText(model_.text(rows));
+}
+
+bool TrafficWindow::save()
+{
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = QStringLiteral("*.txt *.csv");
+    request.defaultSuffix = QStringLiteral("txt");
+    const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, request);
+    if (!chosen || chosen->path.isEmpty())
+        return false;
+    const bool csv = chosen->path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    const QString text = csv ? model_.csv(model_.allRows()) : model_.text(model_.allRows());
+    QSaveFile file(chosen->path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+        return true;
+    prompter_.message(this, tr("Не удалось сохранить файл %1").arg(chosen->path), windowTitle(), PromptButtons::Ok,
+                      PromptIcon::Exclamation);
+    return false;
+}

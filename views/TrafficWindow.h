@@ -1,0 +1,59 @@
+#pragma once
+
+#include "FrameRecord.h"
+#include "TrafficModel.h"
+
+#include <QDialog>
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+class Prompter;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// What the line did, as the traffic view shows it above the list: the counters and, where the
+// program measures them, the response times (min, median, p95, max).
+struct LineSummary {
+    LineCounts counts;
+    std::optional<std::array<std::chrono::microseconds, 4>> responseTimes;
+};
+
+// "Обмен по линии": every frame sent and received with its verdict, the line's statistics above
+// them. Both programs open it beside their main windows and feed it from their sessions; it
+// holds no protocol logic. Paused, it lists nothing new (the statistics go on).
+class TrafficWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TrafficWindow(Prompter& prompter, QWidget* parent = nullptr,
+                           std::size_t capacity = TrafficModel::kCapacity);
+
+    void addFrame(const FrameRecord& frame);
+    void showSummary(const LineSummary& summary);
+
+    void setPaused(bool paused);
+    bool isPaused() const;
+    void clear();
+    // The selected rows as text on the clipboard.
+    void copySelection();
+    // Asks for a file through the prompter: a name ending in ".csv" gets CSV, any other text.
+    // false when cancelled or the file could not be written (said in a box).
+    bool save();
+
+    TrafficModel& model() { return model_; }
+    QTableView* table() const { return table_; }
+    QString statisticsText() const;
+
+private:
+    void showDropped();
+
+    Prompter& prompter_;
+    TrafficModel model_;
+    QLabel* statistics_ = nullptr;
+    QLabel* dropped_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QTableView* table_ = nullptr;
+};
