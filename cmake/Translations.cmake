@@ -11,15 +11,19 @@ find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
 set(QZV_TRANSLATIONS_BUILD_DIR ${CMAKE_BINARY_DIR}/translations)
 set(QZV_TRANSLATIONS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/qzv/translations)
 
-# What both programs show: the platform's texts and the port tooltips.
+# What both programs show: the platform's texts, the port tooltips, the traffic view.
 set(qzv_shared_text_sources
   ${CMAKE_SOURCE_DIR}/platform/AboutBox.cpp
-  ${CMAKE_SOURCE_DIR}/platform/Translations.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/Translations.cpp
+  ${CMAKE_SOURCE_DIR}/views/FrameText.cpp
+  ${CMAKE_SOURCE_DIR}/views/TrafficModel.cpp
+  ${CMAKE_SOURCE_DIR}/views/TrafficWindow.cpp)
 
 set(velkor_text_sources
   ${qzv_shared_text_sources}
   ${CMAKE_SOURCE_DIR}/velkor/CompareDialog.cpp
   ${CMAKE_SOURCE_DIR}/velkor/ConfigDialog.cpp
+  ${CMAKE_SOURCE_DIR}/velkor/ConfigViews.cpp
   ${CMAKE_SOURCE_DIR}/velkor/RegisterDialog.cpp
   ${CMAKE_SOURCE_DIR}/velkor/core/ConfigBackup.cpp
   ${CMAKE_SOURCE_DIR}/velkor/core/ConfigSession.cpp
@@ -29,6 +33,8 @@ set(velkor_text_sources
 set(dimsal_text_sources
   ${qzv_shared_text_sources}
   ${CMAKE_SOURCE_DIR}/dimsal/MonitorDialog.cpp
+  ${CMAKE_SOURCE_DIR}/dimsal/MonitorViews.cpp
+  ${CMAKE_SOURCE_DIR}/dimsal/TrendWindow.cpp
   ${CMAKE_SOURCE_DIR}/dimsal/SettingsPanels.cpp
   ${CMAKE_SOURCE_DIR}/dimsal/ValueBoxes.cpp
   ${CMAKE_SOURCE_DIR}/dimsal/core/ModbusMaster.cpp

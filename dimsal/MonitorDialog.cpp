@@ -1,15 +1,18 @@
 #include "MonitorDialog.h"
 
 #include "AboutBox.h"
+#include "Accessibility.h"
 #include "ControlIds.h"
 #include "DataExchange.h"
 #include "Prompter.h"
 #include "SettingsPanels.h"
+#include "Translations.h"
 #include "ValueBoxes.h"
 
 #include "ui_MonitorDialog.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +42,9 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     initDimsalResources();
     ui_->setupUi(this);
     setControlId(this, 102);
+    // The never-shown controls (the default button that Enter stands for, the spare boxes): screen
+    // readers do not list them either.
+    hideFromAccessibility(ui_->hiddenControls);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     icon_ = QIcon(QStringLiteral(":/dimsal/dimsal.svg"));
@@ -226,10 +232,8 @@ void MonitorDialog::onSystemCommand(int id)
 {
     if (!isAboutCommand(id))
         return;
-    showAboutBox(
-        this, QStringLiteral("About Tuvrane"),
-        {QStringLiteral("Tuvrane Version 1.0"), QStringLiteral("Проверка работоспособности преобразователей QZV")},
-        icon_);
+    showAboutBox(this, QStringLiteral("About Tuvrane"),
+                 {QStringLiteral("Tuvrane Version 1.0"), tr("Проверка работоспособности преобразователей QZV")}, icon_);
 }
 
 void MonitorDialog::onDefaultButton()
@@ -334,30 +338,30 @@ void MonitorDialog::onStartRefused(PollSession::StartRefusal why)
 {
     switch (why) {
     case PollSession::StartRefusal::NoConfig:
-        prompter_.message(this, QStringLiteral("Для правильной работы программы необходим файл конфигурации"),
-                          QStringLiteral("Ой"), PromptButtons::Ok, PromptIcon::None);
+        prompter_.message(this, tr("Для правильной работы программы необходим файл конфигурации"), tr("Ой"),
+                          PromptButtons::Ok, PromptIcon::None);
         return;
     case PollSession::StartRefusal::PeriodTooShort:
-        prompter_.message(this, QStringLiteral("Недопустимый период опроса"), QStringLiteral("Ошибка"),
-                          PromptButtons::Ok, PromptIcon::None);
+        prompter_.message(this, tr("Недопустимый период опроса"), tr("Ошибка"), PromptButtons::Ok, PromptIcon::None);
         return;
     case PollSession::StartRefusal::BadRecordTime:
-        prompter_.message(this, QStringLiteral("Задан неверный формат времени"), QStringLiteral("Ошибка"),
-                          PromptButtons::Ok, PromptIcon::None);
+        prompter_.message(this, tr("Задан неверный формат времени"), tr("Ошибка"), PromptButtons::Ok, PromptIcon::None);
         return;
     }
 }
 
 void MonitorDialog::onReplyFailed(const ReplyJudgement& judgement)
 {
-    prompter_.message(this, replyStatusMessage(judgement), QStringLiteral("Ошибка"), PromptButtons::Ok,
-                      PromptIcon::None);
+    // The core gives the message in its source words (qzv-poll prints them so); shown, it is translated.
+    prompter_.message(this,
+                      QCoreApplication::translate("ModbusMaster", replyStatusMessage(judgement).toUtf8().constData()),
+                      tr("Ошибка"), PromptButtons::Ok, PromptIcon::None);
 }
 
 void MonitorDialog::onLogFailed(const QString& path)
 {
-    prompter_.message(this, QStringLiteral("Не могу создать файл, ") + path, QStringLiteral("Увы ошибка"),
-                      PromptButtons::Ok, PromptIcon::Exclamation);
+    prompter_.message(this, tr("Не могу создать файл, ") + path, tr("Увы ошибка"), PromptButtons::Ok,
+                      PromptIcon::Exclamation);
 }
 
 void MonitorDialog::showMinPollPeriod()
@@ -375,7 +379,7 @@ void MonitorDialog::toggleUnits()
     ui_->toggleUnits->setText(unitsToggleCaption(physical));
     for (const GroupCaption& g : kGroupCaptions) {
         if (auto* group = findControlAs<QGroupBox>(this, g.controlId))
-            group->setTitle(QString::fromUtf8(physical ? g.physicalCaption : g.codeCaption));
+            group->setTitle(QCoreApplication::translate("ValueBoxes", physical ? g.physicalCaption : g.codeCaption));
     }
     session_->refreshDisplay();
     loadForm();
@@ -414,14 +418,13 @@ void MonitorDialog::loadConfigFile()
             break;
         case PollSession::ConfigLoad::CannotOpen:
             // Deliberate: the box says "create" for a file that could not be opened.
-            prompter_.message(this, QStringLiteral("Не могу создать файл "), QStringLiteral("Ой"), PromptButtons::Ok,
-                              PromptIcon::Exclamation);
+            prompter_.message(this, tr("Не могу создать файл "), tr("Ой"), PromptButtons::Ok, PromptIcon::Exclamation);
             break;
         case PollSession::ConfigLoad::Incomplete:
             prompter_.message(this,
-                              QStringLiteral("Файл конфигурации неполон или поврежден:\n") + chosen->fileName
-                                  + QLatin1Char('\n') + result.incompleteField,
-                              QStringLiteral("Ой"), PromptButtons::Ok, PromptIcon::Exclamation);
+                              tr("Файл конфигурации неполон или поврежден:\n") + chosen->fileName + QLatin1Char('\n')
+                                  + result.incompleteField,
+                              tr("Ой"), PromptButtons::Ok, PromptIcon::Exclamation);
             break;
         }
     }
@@ -442,5 +445,5 @@ void MonitorDialog::changePort(const QString& portName)
 
 void MonitorDialog::updatePortToolTips()
 {
-    ui_->labelPort->setToolTip(session_->portToolTip(session_->openPort()));
+    ui_->labelPort->setToolTip(translatedPortToolTip(session_->portToolTip(session_->openPort())));
 }

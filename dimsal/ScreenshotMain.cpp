@@ -10,10 +10,12 @@
 #include "MonitorDialog.h"
 #include "Prompter.h"
 #include "SettingsPanels.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QThread>
@@ -52,6 +54,8 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The picture shows the windows in the language the programs would show them in.
+    installTranslations(app, QLocale::system(), QStringLiteral("dimsal"));
     if (argc != 3) {
         std::fprintf(stderr, "usage: dimsal-screenshot CONFIG.dat OUT.png\n");
         return 2;

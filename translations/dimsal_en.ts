@@ -32,6 +32,104 @@
     </message>
 </context>
 <context>
+    <name>FrameText</name>
+    <message>
+        <source>→ передан</source>
+        <translation>→ sent</translation>
+    </message>
+    <message>
+        <source>← принят</source>
+        <translation>← received</translation>
+    </message>
+    <message>
+        <source>Верный</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>Ошибка контрольной суммы: ожидалась %1, принята %2</source>
+        <translation>Checksum error: expected %1, received %2</translation>
+    </message>
+    <message>
+        <source>Чужой адрес: %1 вместо %2</source>
+        <translation>Wrong address: %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>Исключение, код %1: %2</source>
+        <translation>Exception, code %1: %2</translation>
+    </message>
+    <message>
+        <source>Слишком короткий</source>
+        <translation>Too short</translation>
+    </message>
+    <message>
+        <source>Лишние байты после кадра</source>
+        <translation>Extra bytes after the frame</translation>
+    </message>
+    <message>
+        <source>Нет начала кадра «:»</source>
+        <translation>No start of frame “:”</translation>
+    </message>
+    <message>
+        <source>Нет конца кадра (LF)</source>
+        <translation>No end of frame (LF)</translation>
+    </message>
+    <message>
+        <source>Нет ответа к сроку</source>
+        <translation>No reply in time</translation>
+    </message>
+    <message>
+        <source>Эхо отличается от записанного</source>
+        <translation>Echo differs from what was written</translation>
+    </message>
+    <message>
+        <source>Неожиданный код функции</source>
+        <translation>Unexpected function code</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusMaster</name>
+    <message>
+        <source>Ошибка при приеме стартового байта</source>
+        <translation>Error receiving the start byte</translation>
+    </message>
+    <message>
+        <source>Ошибка при приеме стопового байта</source>
+        <translation>Error receiving the stop byte</translation>
+    </message>
+    <message>
+        <source>Ошибка контрольной суммы</source>
+        <translation>Checksum error</translation>
+    </message>
+    <message>
+        <source>Буфер обмена пуст</source>
+        <translation>Receive buffer empty</translation>
+    </message>
+    <message>
+        <source>Для правильной работы программы необходим файл конфигурации</source>
+        <translation>The program needs a configuration file to work</translation>
+    </message>
+    <message>
+        <source>Принятый код функции не может быть обработан на подчиненном</source>
+        <translation>The slave cannot process the received function code</translation>
+    </message>
+    <message>
+        <source>Адрес данных указанный в запросе не доступен данному подчиненному</source>
+        <translation>The data address in the request is not available on this slave</translation>
+    </message>
+    <message>
+        <source>Величина содержащаяся в поле данных запроса является не допустимой величиной для подчиненного</source>
+        <translation>The value in the request&apos;s data field is not valid for this slave</translation>
+    </message>
+    <message>
+        <source>Подчиненный не отвечает</source>
+        <translation>The slave does not respond</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>ModbusPanel</name>
     <message>
         <source>Адрес устройства</source>
@@ -338,6 +436,14 @@
         <translation>The configuration file is incomplete or damaged:
 </translation>
     </message>
+    <message>
+        <source>Обмен по линии</source>
+        <translation>Line traffic</translation>
+    </message>
+    <message>
+        <source>График</source>
+        <translation>Trend</translation>
+    </message>
 </context>
 <context>
     <name>NominalPanel</name>
@@ -367,6 +473,143 @@
     <message>
         <source>Порт</source>
         <translation>Port</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficModel</name>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Направление</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>Длина</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Кадр</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Оценка</source>
+        <translation>Verdict</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficWindow</name>
+    <message>
+        <source>Обмен по линии</source>
+        <translation>Line traffic</translation>
+    </message>
+    <message>
+        <source>Статистика линии</source>
+        <translation>Line statistics</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Сохранить…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>Отброшено старых кадров</source>
+        <translation>Old frames dropped</translation>
+    </message>
+    <message>
+        <source>Кадры</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>Запросов: %1   Верных ответов: %2   Нет ответа: %3   Ошибок контрольной суммы: %4   Исключений: %5   Искажённых: %6</source>
+        <translation>Requests: %1   Good replies: %2   No reply: %3   Checksum errors: %4   Exceptions: %5   Corrupted: %6</translation>
+    </message>
+    <message>
+        <source>Время ответа, мс: мин. %1   медиана %2   95 %: %3   макс. %4</source>
+        <translation>Response time, ms: min %1   median %2   95 %: %3   max %4</translation>
+    </message>
+    <message>
+        <source>Отброшено старых кадров: %1</source>
+        <translation>Old frames dropped: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл %1</source>
+        <translation>Could not save the file %1</translation>
+    </message>
+</context>
+<context>
+    <name>TrendWindow</name>
+    <message>
+        <source>График</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>Параметры</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Окно времени</source>
+        <translation>Time window</translation>
+    </message>
+    <message>
+        <source>%1 мин</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Сохранить PNG…</source>
+        <translation>Save PNG…</translation>
+    </message>
+    <message>
+        <source>Открыть журнал…</source>
+        <translation>Open log…</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>График: %1</source>
+        <translation>Trend: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл %1</source>
+        <translation>Could not open the file %1</translation>
+    </message>
+    <message>
+        <source>Файл %1 слишком велик</source>
+        <translation>The file %1 is too large</translation>
+    </message>
+    <message>
+        <source>Физ. ед.</source>
+        <translation>Phys. units</translation>
+    </message>
+    <message>
+        <source>Код</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл %1</source>
+        <translation>Could not save the file %1</translation>
     </message>
 </context>
 <context>

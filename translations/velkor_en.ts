@@ -241,10 +241,6 @@
         <translation>Save</translation>
     </message>
     <message>
-        <source>Ход обмена</source>
-        <translation>Exchange progress</translation>
-    </message>
-    <message>
         <source>Чтение</source>
         <translation>Read</translation>
     </message>
@@ -298,6 +294,10 @@ Write the configuration without a backup?</translation>
         <source>Адрес устройства не должен превышать 247</source>
         <translation>The device address must not exceed 247</translation>
     </message>
+    <message>
+        <source>Обмен по линии</source>
+        <translation>Line traffic</translation>
+    </message>
 </context>
 <context>
     <name>ConfigSession</name>
@@ -324,6 +324,61 @@ Write the configuration without a backup?</translation>
     <message>
         <source>Ошибка ID устройства %1</source>
         <translation>Device ID error %1</translation>
+    </message>
+</context>
+<context>
+    <name>FrameText</name>
+    <message>
+        <source>→ передан</source>
+        <translation>→ sent</translation>
+    </message>
+    <message>
+        <source>← принят</source>
+        <translation>← received</translation>
+    </message>
+    <message>
+        <source>Верный</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>Ошибка контрольной суммы: ожидалась %1, принята %2</source>
+        <translation>Checksum error: expected %1, received %2</translation>
+    </message>
+    <message>
+        <source>Чужой адрес: %1 вместо %2</source>
+        <translation>Wrong address: %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>Исключение, код %1: %2</source>
+        <translation>Exception, code %1: %2</translation>
+    </message>
+    <message>
+        <source>Слишком короткий</source>
+        <translation>Too short</translation>
+    </message>
+    <message>
+        <source>Лишние байты после кадра</source>
+        <translation>Extra bytes after the frame</translation>
+    </message>
+    <message>
+        <source>Нет начала кадра «:»</source>
+        <translation>No start of frame “:”</translation>
+    </message>
+    <message>
+        <source>Нет конца кадра (LF)</source>
+        <translation>No end of frame (LF)</translation>
+    </message>
+    <message>
+        <source>Нет ответа к сроку</source>
+        <translation>No reply in time</translation>
+    </message>
+    <message>
+        <source>Эхо отличается от записанного</source>
+        <translation>Echo differs from what was written</translation>
+    </message>
+    <message>
+        <source>Неожиданный код функции</source>
+        <translation>Unexpected function code</translation>
     </message>
 </context>
 <context>
@@ -383,6 +438,84 @@ Write the configuration without a backup?</translation>
     <message>
         <source>Предупреждение</source>
         <translation>Warning</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficModel</name>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Направление</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>Длина</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Кадр</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Оценка</source>
+        <translation>Verdict</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficWindow</name>
+    <message>
+        <source>Обмен по линии</source>
+        <translation>Line traffic</translation>
+    </message>
+    <message>
+        <source>Статистика линии</source>
+        <translation>Line statistics</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Сохранить…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>Отброшено старых кадров</source>
+        <translation>Old frames dropped</translation>
+    </message>
+    <message>
+        <source>Кадры</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>Запросов: %1   Верных ответов: %2   Нет ответа: %3   Ошибок контрольной суммы: %4   Исключений: %5   Искажённых: %6</source>
+        <translation>Requests: %1   Good replies: %2   No reply: %3   Checksum errors: %4   Exceptions: %5   Corrupted: %6</translation>
+    </message>
+    <message>
+        <source>Время ответа, мс: мин. %1   медиана %2   95 %: %3   макс. %4</source>
+        <translation>Response time, ms: min %1   median %2   95 %: %3   max %4</translation>
+    </message>
+    <message>
+        <source>Отброшено старых кадров: %1</source>
+        <translation>Old frames dropped: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл %1</source>
+        <translation>Could not save the file %1</translation>
     </message>
 </context>
 </TS>

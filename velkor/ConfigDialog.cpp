@@ -1,5 +1,6 @@
 #include "ConfigDialog.h"
 
+#include "Accessibility.h"
 #include "Clock.h"
 #include "CompareDialog.h"
 #include "ConfigBackup.h"
@@ -119,6 +120,9 @@ ConfigDialog::ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     , systemMenu_(this, kAboutItem, [this](int id) { onSystemCommand(id); })
 {
     ui_->setupUi(this);
+    // "OK" and "Выход" are never shown, so screen readers do not list them either.
+    hideFromAccessibility(ui_->okButton);
+    hideFromAccessibility(ui_->exitButton);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 

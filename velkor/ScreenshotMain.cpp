@@ -3,9 +3,11 @@
 // has completed. For demonstrations on machines without anyone to click.
 #include "ConfigDialog.h"
 #include "Prompter.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +38,8 @@ public:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The picture shows the windows in the language the programs would show them in.
+    installTranslations(app, QLocale::system(), QStringLiteral("velkor"));
     if (argc != 2) {
         std::fprintf(stderr, "usage: velkor-screenshot OUT.png\n");
         return 2;

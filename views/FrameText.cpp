@@ -59,7 +59,7 @@ QString verdict(const FrameRecord& frame)
     case FrameVerdict::Exception:
         return QCoreApplication::translate("FrameText", "Исключение, код %1: %2")
             .arg(frame.exceptionCode)
-            .arg(QString::fromStdString(frame.meaning));
+            .arg(QCoreApplication::translate("ModbusMaster", frame.meaning.c_str()));
     case FrameVerdict::TooShort:
         return QCoreApplication::translate("FrameText", "Слишком короткий");
     case FrameVerdict::TrailingBytes:

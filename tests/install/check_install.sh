@@ -24,6 +24,14 @@ done
 for f in bin/velkor bin/dimsal bin/qzv-sim; do
   [ -x "$prefix/$f" ] || { echo "not executable: $f"; fail=1; }
 done
+# The English interface of both desktop programs: compiled translations where the programs look
+# for them (bin/../share/qzv/translations), each starting with the .qm magic number.
+for program in velkor dimsal; do
+  qm="share/qzv/translations/${program}_en.qm"
+  expect "$qm"
+  [ "$(head -c 4 "$prefix/$qm" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 3cb86418 ] ||
+    { echo "not a compiled translation: $qm"; fail=1; }
+done
 
 # Every program has its manual page (qzv-poll too, when it is built), and every page reads
 # without a complaint from man.
@@ -84,7 +92,8 @@ contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/velkor ./usr/bin/dimsal ./usr/bin/qzv-sim ./usr/share/applications/velkor.desktop \
          ./usr/share/icons/hicolor/scalable/apps/dimsal.svg \
          ./usr/share/man/man1/velkor.1.gz ./usr/share/man/man1/dimsal.1.gz ./usr/share/man/man1/qzv-sim.1.gz \
-         ./usr/share/doc/qzv-service/copyright ./usr/share/doc/qzv-service/changelog.gz; do
+         ./usr/share/doc/qzv-service/copyright ./usr/share/doc/qzv-service/changelog.gz \
+         ./usr/share/qzv/translations/velkor_en.qm ./usr/share/qzv/translations/dimsal_en.qm; do
   grep -qF " $f" <<<"$contents" || { echo "package lacks $f"; fail=1; }
 done
 for program in "${programs[@]}"; do

@@ -129,10 +129,10 @@ void ConfigSession::onReplyDeadline()
     recordReply(received, reply);
     switch (reply.kind) {
     case ReplyKind::NoReply:
-        fail(QStringLiteral("Преобразователь не отвечает"));
+        fail(tr("Преобразователь не отвечает"));
         break;
     case ReplyKind::ReceptionError:
-        fail(QStringLiteral("Ошибка при приеме данных"));
+        fail(tr("Ошибка при приеме данных"));
         break;
     case ReplyKind::ReadData:
         configBlock_ = reply.block;
@@ -154,10 +154,10 @@ void ConfigSession::onReplyDeadline()
         if (decodeDeviceBlock(configBlock_, static_cast<int>(map_.registerRows.size()), 0))
             emit writeEchoMatched();
         else
-            fail(QStringLiteral("Ошибка при приеме данных"));
+            fail(tr("Ошибка при приеме данных"));
         break;
     case ReplyKind::WriteEchoDiffers:
-        fail(QStringLiteral("Ошибка при передаче данных"));
+        fail(tr("Ошибка при передаче данных"));
         break;
     case ReplyKind::WriteEchoNoBlock:
     case ReplyKind::Ignored:
@@ -173,9 +173,9 @@ void ConfigSession::onReplyDeadline()
             break;
         }
         fail(QStringLiteral("%1 %2 %3 %4")
-                 .arg(QStringLiteral("Ошибка ID устройства"))
+                 .arg(tr("Ошибка ID устройства"))
                  .arg(reported)
-                 .arg(QStringLiteral("вместо"))
+                 .arg(tr("вместо"))
                  .arg(deviceId_));
         break;
     }

@@ -1,0 +1,210 @@
+// The monitor for a person who reads no Russian: the English translation loaded as the program
+// loads it, the controls that show it, the log that must not change with the language, and what
+// the accessibility tree tells a screen reader.
+#include "AccessibleNames.h"
+#include "ConfigFile.h"
+#include "ControlIds.h"
+#include "DeviceModel.h"
+#include "FixedClock.h"
+#include "FrameCodec.h"
+#include "MonitorDialog.h"
+#include "SettingsPanels.h"
+#include "PtyPeer.h"
+#include "ScriptedPrompter.h"
+#include "TestApp.h"
+#include "Translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The interface language for one scope: English as the program loads it at start for an
+// English-speaking user, or the Russian source texts.
+class Language {
+public:
+    explicit Language(bool english)
+    {
+        const QLocale locale = english ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                       : QLocale(QLocale::Russian, QLocale::Russia);
+        loaded = installTranslations(*QCoreApplication::instance(), locale, QStringLiteral("dimsal"));
+    }
+    ~Language()
+    {
+        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+    bool loaded = false;
+};
+
+class EnglishMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        clearComPorts();
+        mapComPort(1, peer.slavePath());
+    }
+
+    // A monitor whose logs go to `home`, with model 300's file loaded (ASCII, 9600 baud).
+    std::unique_ptr<MonitorDialog> openWith(const QTemporaryDir& home)
+    {
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        auto d = std::make_unique<MonitorDialog>(prompter, clock);
+        d->show();
+        const QString path = home.filePath("QZV_300.dat");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeConfigFile(makeConfigFileContents(300, defaultRegisterMap(*findDeviceModel(300)),
+                                                        {1, 0x15, 2, NetworkMode::FourWire})));
+        f.close();
+        prompter.choose(path);
+        d->loadConfigFile();
+        return d;
+    }
+
+    template <typename T> static T* control(MonitorDialog& d, int id) { return findControlAs<T>(&d, id); }
+
+    PtyPeer peer;
+    ScriptedPrompter prompter;
+    FixedClock clock;
+};
+
+TEST_F(EnglishMonitorTest, ControlsAndBoxesAreInEnglish)
+{
+    const Language english(true);
+    ASSERT_TRUE(english.loaded);
+    QTemporaryDir home;
+    auto d = std::make_unique<MonitorDialog>(prompter, clock);
+    struct Expect {
+        int id;
+        const char* text;
+    };
+    const Expect buttons[] = {{1094, "Start"}, {1095, "Stop"}, {1097, "Save"}, {1118, "Recording time"},
+                              {1114, "Code"}};
+    for (const Expect& e : buttons)
+        EXPECT_EQ(control<QAbstractButton>(*d, e.id)->text(), e.text) << e.id;
+    const Expect groups[] = {{1002, "Voltage"}, {1003, "Current"}, {1027, "Active power"}, {1037, "Frequency"}};
+    for (const Expect& e : groups)
+        EXPECT_EQ(control<QGroupBox>(*d, e.id)->title(), e.text) << e.id;
+    EXPECT_EQ(control<QLabel>(*d, 1112)->text(), "Nominal values");
+    EXPECT_EQ(control<QWidget>(*d, 1090)->accessibleName(), "Poll period, ms");
+
+    // The units toggle renames the groups from its own table.
+    control<QPushButton>(*d, 1114)->click();
+    EXPECT_EQ(control<QAbstractButton>(*d, 1114)->text(), "Phys. units");
+    EXPECT_EQ(control<QGroupBox>(*d, 1002)->title(), "Voltage, V");
+    EXPECT_EQ(control<QGroupBox>(*d, 1054)->title(), "Reactive power (Q'), var");
+
+    d->startPolling();  // no configuration file yet
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "The program needs a configuration file to work");
+    EXPECT_EQ(prompter.boxes[0].caption, "Oops");
+}
+
+TEST_F(EnglishMonitorTest, FailedReplyIsToldInEnglish)
+{
+    const Language english(true);
+    QTemporaryDir home;
+    auto d = openWith(home);
+    d->startPolling();
+    (void)peer.receive();
+    QThread::msleep(250);
+    clock.advanceMs(500);
+    d->session().onPollTick();  // nothing came back
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Receive buffer empty");
+    EXPECT_EQ(prompter.boxes[0].caption, "Error");
+}
+
+TEST_F(EnglishMonitorTest, LogIsTheSameInBothLanguages)
+{
+    // One good reply logged by a Russian and by an English monitor at the same clock time.
+    QByteArray logs[2];
+    QStringList names[2];
+    for (bool english : {false, true}) {
+        const Language language(english);
+        QTemporaryDir home;
+        clock.set(QDateTime(QDate(2026, 3, 14), QTime(10, 20, 30, 456)));
+        auto d = openWith(home);
+        control<QCheckBox>(*d, 1097)->click();
+        d->startPolling();
+        (void)peer.receive();
+        Bytes body{0x01, 0x04, 52, 0x13, 0x88, 0x00, 0x0A};  // Ua = 5000, Ub = 10, the rest zero
+        body.resize(3 + 52, 0);
+        peer.send(FrameCodec::asciiFrame(body));
+        QThread::msleep(250);
+        clock.advanceMs(500);
+        d->session().onPollTick();
+        d->stopPolling();
+        ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+        const QDir logs_folder(home.filePath("PlorinTXT"));
+        names[english] = logs_folder.entryList({"*.txt"}, QDir::Files, QDir::Name);
+        ASSERT_EQ(names[english].size(), 1);
+        QFile log(logs_folder.filePath(names[english].front()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        logs[english] = log.readAll();
+        (void)peer.receive();  // the next request, if one went out
+    }
+    EXPECT_EQ(names[1], names[0]);
+    EXPECT_TRUE(logs[0].contains("5000")) << logs[0].toStdString();
+    EXPECT_EQ(logs[1], logs[0]);
+}
+
+TEST_F(EnglishMonitorTest, SettingsPanelsFitTheirTexts)
+{
+    for (bool english : {false, true}) {
+        const Language language(english);
+        auto d = std::make_unique<MonitorDialog>(prompter, clock);
+        d->show();
+        d->openFilePanel();
+        EXPECT_EQ(clippedTexts(d->filePanel()), QStringList()) << english;
+        d->openPortPanel();
+        EXPECT_EQ(clippedTexts(d->portPanel()), QStringList()) << english;
+        d->openModbusPanel();
+        EXPECT_EQ(clippedTexts(d->modbusPanel()), QStringList()) << english;
+        d->openNominalPanel();
+        EXPECT_EQ(clippedTexts(d->nominalPanel()), QStringList()) << english;
+    }
+}
+
+TEST_F(EnglishMonitorTest, ScreenReadersHearOnlyWhatTheWindowShows)
+{
+    for (bool english : {false, true}) {
+        const Language language(english);
+        auto d = std::make_unique<MonitorDialog>(prompter, clock);
+        d->show();
+        const QSet<QString> shown = textsOnScreen(d.get());
+        const QList<ExposedControl> exposed = exposedControls(d.get());
+        EXPECT_GT(exposed.size(), 40);
+        for (const ExposedControl& c : exposed) {
+            EXPECT_TRUE(c.widget->isVisible()) << "hidden control exposed as " << c.name.toStdString();
+            EXPECT_TRUE(!c.widget->isVisible() || shown.contains(c.name))
+                << c.name.toStdString() << " is not on the screen (" << c.widget->metaObject()->className() << ")";
+        }
+        EXPECT_EQ(clippedTexts(d.get()), QStringList());
+        // The hidden default button is not heard, and Enter still does its work.
+        for (const ExposedControl& c : exposed)
+            EXPECT_NE(c.widget, control<QWidget>(*d, 1050));
+        EXPECT_NE(control<QPushButton>(*d, 1050), nullptr);
+    }
+}
+
+}  // namespace
