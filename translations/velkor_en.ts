@@ -95,10 +95,6 @@
         <translation>How the configuration in the window differs from the file %1:</translation>
     </message>
     <message>
-        <source>Итог сравнения</source>
-        <translation>Comparison summary</translation>
-    </message>
-    <message>
         <source>Различия</source>
         <translation>Differences</translation>
     </message>

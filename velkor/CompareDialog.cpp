@@ -115,7 +115,8 @@ CompareDialog::CompareDialog(const ConfigFileContents& current, const ConfigFile
     const QString shownPath = QDir::toNativeSeparators(path);
     summary_->setText(differences_.isEmpty() ? tr("Конфигурация в окне и файл %1 не различаются.").arg(shownPath)
                                              : tr("Чем конфигурация в окне отличается от файла %1:").arg(shownPath));
-    summary_->setAccessibleName(tr("Итог сравнения"));
+    // Read aloud as it is shown.
+    summary_->setAccessibleName(summary_->text());
     layout->addWidget(summary_);
 
     table_ = new QTableWidget(static_cast<int>(differences_.size()), static_cast<int>(std::size(kHeadings)), this);
