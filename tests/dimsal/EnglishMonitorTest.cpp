@@ -63,8 +63,8 @@ protected:
         mapComPort(1, peer.slavePath());
     }
 
-    // A monitor whose logs go to `home`, with model 300's file loaded (ASCII, 9600 baud).
-    std::unique_ptr<MonitorDialog> openWith(const QTemporaryDir& home)
+    // A monitor whose logs go to `home`, with model 300's file loaded (9600 baud, ASCII or RTU).
+    std::unique_ptr<MonitorDialog> openWith(const QTemporaryDir& home, std::uint8_t link = 0x15)
     {
         setenv("HOME", home.path().toLocal8Bit().constData(), 1);
         auto d = std::make_unique<MonitorDialog>(prompter, clock);
@@ -73,7 +73,7 @@ protected:
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(encodeConfigFile(makeConfigFileContents(300, defaultRegisterMap(*findDeviceModel(300)),
-                                                        {1, 0x15, 2, NetworkMode::FourWire})));
+                                                        {1, link, 2, NetworkMode::FourWire})));
         f.close();
         prompter.choose(path);
         d->loadConfigFile();
@@ -143,13 +143,13 @@ TEST_F(EnglishMonitorTest, LogIsTheSameInBothLanguages)
         const Language language(english);
         QTemporaryDir home;
         clock.set(QDateTime(QDate(2026, 3, 14), QTime(10, 20, 30, 456)));
-        auto d = openWith(home);
+        auto d = openWith(home, 0x95);  // RTU
         control<QCheckBox>(*d, 1097)->click();
         d->startPolling();
         (void)peer.receive();
         Bytes body{0x01, 0x04, 52, 0x13, 0x88, 0x00, 0x0A};  // Ua = 5000, Ub = 10, the rest zero
         body.resize(3 + 52, 0);
-        peer.send(FrameCodec::asciiFrame(body));
+        peer.send(FrameCodec::rtuFrame(body));
         QThread::msleep(250);
         clock.advanceMs(500);
         d->session().onPollTick();
@@ -174,14 +174,19 @@ TEST_F(EnglishMonitorTest, SettingsPanelsFitTheirTexts)
         const Language language(english);
         auto d = std::make_unique<MonitorDialog>(prompter, clock);
         d->show();
+        const auto fits = [english](QWidget* panel) {
+            ASSERT_TRUE(panel && panel->isVisible());
+            EXPECT_FALSE(panel->findChildren<QLabel*>().isEmpty());
+            EXPECT_EQ(clippedTexts(panel), QStringList()) << english;
+        };
         d->openFilePanel();
-        EXPECT_EQ(clippedTexts(d->filePanel()), QStringList()) << english;
+        fits(d->filePanel());
         d->openPortPanel();
-        EXPECT_EQ(clippedTexts(d->portPanel()), QStringList()) << english;
+        fits(d->portPanel());
         d->openModbusPanel();
-        EXPECT_EQ(clippedTexts(d->modbusPanel()), QStringList()) << english;
+        fits(d->modbusPanel());
         d->openNominalPanel();
-        EXPECT_EQ(clippedTexts(d->nominalPanel()), QStringList()) << english;
+        fits(d->nominalPanel());
     }
 }
 
