@@ -1,0 +1,412 @@
+// The monitor's views fed by its real poll session: "Обмен по линии" lists each frame with the
+// verdict the cycle gave it and the session's statistics; "График" draws one point per good reply
+// per chosen parameter, and a log the monitor wrote opens and plots the same values.
+
+#include "ConfigBlock.h"
+#include "ConfigFile.h"
+#include "ControlIds.h"
+#include "DeviceModel.h"
+#include "FixedClock.h"
+#include "FrameCodec.h"
+#include "LogReader.h"
+#include "MonitorDialog.h"
+#include "MonitorReplies.h"
+#include "PtyPeer.h"
+#include "ScriptedPrompter.h"
+#include "TestApp.h"
+#include "TrafficWindow.h"
+#include "TrendWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 14), QTime(10, 20, 30, 456));
+
+class MonitorViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        ASSERT_TRUE(home.isValid());
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        clearComPorts();
+        clock.set(kStart);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        clearComPorts();
+    }
+
+    void open()
+    {
+        dialog = std::make_unique<MonitorDialog>(prompter, clock);
+        dialog->show();
+    }
+    PollSession& session() { return dialog->session(); }
+
+    void loadConfig(int model, std::uint8_t link)
+    {
+        const QString path = home.path() + QStringLiteral("/QZV_%1.dat").arg(model);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model),
+                                                        defaultRegisterMap(*findDeviceModel(model)),
+                                                        {1, link, 2, NetworkMode::FourWire})));
+        f.close();
+        prompter.choose(path);
+        dialog->loadConfigFile();
+    }
+
+    // Lets the transducer answer the request in flight, then fires the poll timer.
+    void tick(unsigned long waitMs = 250)
+    {
+        QThread::msleep(waitMs);
+        clock.advanceMs(500);
+        session().onPollTick();
+    }
+
+    TrafficWindow* traffic() { return dialog->trafficWindow(); }
+    QString verdictAt(int row) const
+    {
+        return dialog->trafficWindow()->model().data(
+            dialog->trafficWindow()->model().index(row, TrafficModel::VerdictColumn)).toString();
+    }
+    // Every counter the window shows is the session's.
+    void expectStatisticsOfTheSession()
+    {
+        const LineStatistics& s = session().statistics();
+        const QString shown = traffic()->statisticsText();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Запросов: %1 ").arg(s.requests()))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Верных ответов: %1 ").arg(s.good()))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Нет ответа: %1 ").arg(s.noReply()))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Ошибок контрольной суммы: %1 ").arg(s.badChecksum())))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Исключений: %1 ").arg(s.exceptionTotal()))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Искажённых: %1").arg(s.malformed()))) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("Время ответа")), s.responseTimes().has_value()) << shown.toStdString();
+    }
+
+    QTemporaryDir home;
+    ScriptedPrompter prompter;
+    FixedClock clock;
+    std::unique_ptr<MonitorDialog> dialog;
+};
+
+// ---------------------------------------------------------------- the traffic of qzv-sim's faults
+
+struct FaultCase {
+    const char* what;
+    std::vector<std::string> simArgs;
+    std::uint8_t settings;
+    FrameVerdict verdict;
+    const char* verdictText;  // the start of the verdict column
+    unsigned long waitMs = 250;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class SimulatorTraffic : public MonitorViews, public ::testing::WithParamInterface<FaultCase> { };
+
+TEST_P(SimulatorTraffic, EachFaultGivesItsVerdictRowAndTheSessionsCounters)
+{
+    const FaultCase& c = GetParam();
+    std::vector<std::string> args{"--model", "300", "--settings", std::to_string(c.settings)};
+    args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
+    SimProcess sim(args);
+    mapComPort(1, sim.devicePath());
+    open();
+    dialog->trafficAction()->trigger();
+    ASSERT_NE(traffic(), nullptr);
+    EXPECT_TRUE(traffic()->isVisible());
+    loadConfig(300, c.settings);
+    // Not stopping at a failure: a good reply follows the spoilt one when only every second is.
+    session().setStopOnFailure(false);
+    dialog->startPolling();
+    tick(c.waitMs);
+    tick(c.waitMs);
+    dialog->stopPolling();
+
+    const TrafficModel& model = traffic()->model();
+    ASSERT_GE(model.rowCount(), 4);
+    const bool rtu = c.settings & 0x80;
+    for (int row = 0; row < 4; ++row) {
+        const FrameRecord& f = model.frame(row);
+        EXPECT_EQ(f.direction, row % 2 ? FrameDirection::Received : FrameDirection::Sent) << row;
+        EXPECT_EQ(f.rtu, rtu) << row;
+        EXPECT_EQ(f.timeMs, kStart.toMSecsSinceEpoch() + 500 * ((row + 1) / 2)) << row;
+    }
+    const bool everySecond = std::find(c.simArgs.begin(), c.simArgs.end(), "--fault-every") != c.simArgs.end();
+    const int spoilt = everySecond ? 3 : 1;
+    const int good = everySecond ? 1 : 3;
+    EXPECT_EQ(model.frame(spoilt).verdict, c.verdict);
+    EXPECT_TRUE(verdictAt(spoilt).startsWith(QString::fromUtf8(c.verdictText))) << verdictAt(spoilt).toStdString();
+    EXPECT_TRUE(model.frame(spoilt).isBad());
+    // A bad row stands out by colour and by an icon.
+    EXPECT_TRUE(model.data(model.index(spoilt, TrafficModel::VerdictColumn), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(model.data(model.index(spoilt, TrafficModel::VerdictColumn), Qt::DecorationRole).isNull());
+    if (c.verdict != FrameVerdict::Good && everySecond) {
+        EXPECT_EQ(model.frame(good).verdict, FrameVerdict::Good);
+        EXPECT_FALSE(model.data(model.index(good, TrafficModel::VerdictColumn), Qt::BackgroundRole).isValid());
+    }
+    if (c.verdict == FrameVerdict::BadChecksum) {
+        const FrameRecord& f = model.frame(spoilt);
+        EXPECT_EQ(f.expectedChecksum.size(), rtu ? 4u : 2u);
+        EXPECT_EQ(f.receivedChecksum.size(), rtu ? 4u : 2u);
+        EXPECT_NE(f.expectedChecksum, f.receivedChecksum);
+    }
+    expectStatisticsOfTheSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimulatorTraffic,
+    ::testing::Values(
+        FaultCase{"good", {}, 0x15, FrameVerdict::Good, "Верный"},
+        FaultCase{"silent", {"--fault", "silent"}, 0x15, FrameVerdict::NoReply, "Нет ответа к сроку"},
+        FaultCase{"bad_lrc", {"--fault", "bad-checksum"}, 0x15, FrameVerdict::BadChecksum,
+                  "Ошибка контрольной суммы: ожидалась "},
+        FaultCase{"bad_crc_every_second", {"--fault", "bad-checksum", "--fault-every", "2"}, 0x95,
+                  FrameVerdict::BadChecksum, "Ошибка контрольной суммы: ожидалась "},
+        FaultCase{"lower_case_digits", {"--fault", "lowercase"}, 0x15, FrameVerdict::BadChecksum,
+                  "Ошибка контрольной суммы"},
+        FaultCase{"split_ascii_reply", {"--fault", "split"}, 0x15, FrameVerdict::NoStop, "Нет конца кадра", 150},
+        FaultCase{"split_rtu_reply", {"--fault", "split"}, 0x95, FrameVerdict::BadChecksum, "Ошибка контрольной суммы",
+                  150},
+        FaultCase{"stray_byte_before_colon", {"--fault", "stray-byte"}, 0x15, FrameVerdict::NoStart,
+                  "Нет начала кадра"},
+        FaultCase{"no_cr", {"--fault", "no-cr"}, 0x15, FrameVerdict::BadChecksum, "Ошибка контрольной суммы"},
+        FaultCase{"exception_2", {"--fault", "exception=2"}, 0x15, FrameVerdict::Exception,
+                  "Исключение, код 2: Адрес данных указанный в запросе не доступен данному подчиненному"},
+        FaultCase{"exception_3_rtu_every_second", {"--fault", "exception=3", "--fault-every", "2"}, 0x95,
+                  FrameVerdict::Exception, "Исключение, код 3: "}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------- what only a scripted peer sends
+
+struct PeerCase {
+    const char* what;
+    Bytes reply;
+    FrameVerdict verdict;
+    const char* verdictText;
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+Bytes goodAsciiReply(std::uint8_t address)
+{
+    Bytes body{address, 0x04, 52};
+    body.resize(3 + 52, 0);
+    return FrameCodec::asciiFrame(body);
+}
+
+Bytes withBytesAfter(Bytes frame)
+{
+    frame.push_back('X');
+    return frame;
+}
+
+class PeerTraffic : public MonitorViews, public ::testing::WithParamInterface<PeerCase> { };
+
+TEST_P(PeerTraffic, ReplyGetsItsVerdict)
+{
+    const PeerCase& c = GetParam();
+    PtyPeer peer;
+    mapComPort(1, peer.slavePath());
+    open();
+    dialog->openTrafficWindow();
+    loadConfig(300, 0x15);
+    dialog->startPolling();
+    (void)peer.receive();
+    peer.send(c.reply);
+    tick();
+    const TrafficModel& model = traffic()->model();
+    ASSERT_GE(model.rowCount(), 2);
+    EXPECT_EQ(model.frame(1).bytes.size(), c.reply.size());
+    EXPECT_EQ(model.frame(1).bytes, c.reply);
+    EXPECT_EQ(model.frame(1).verdict, c.verdict);
+    EXPECT_EQ(verdictAt(1), QString::fromUtf8(c.verdictText));
+    expectStatisticsOfTheSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PeerTraffic,
+    ::testing::Values(PeerCase{"good", goodAsciiReply(1), FrameVerdict::Good, "Верный"},
+                      PeerCase{"wrong_address", goodAsciiReply(2), FrameVerdict::WrongAddress, "Чужой адрес: 2 вместо 1"},
+                      PeerCase{"bytes_after_the_frame", withBytesAfter(goodAsciiReply(1)), FrameVerdict::TrailingBytes,
+                               "Лишние байты после кадра"},
+                      PeerCase{"too_short", Bytes{':', '0', '1', 'F', 'F', '\r', '\n'}, FrameVerdict::TooShort,
+                               "Слишком короткий"},
+                      PeerCase{"lrc_named", Bytes{':', '0', '1', '8', '4', '0', '2', '7', 'A', '\r', '\n'},
+                               FrameVerdict::BadChecksum, "Ошибка контрольной суммы: ожидалась 79, принята 7A"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------- the window itself
+
+TEST_F(MonitorViews, ViewsOpenOnceFromTheMenuKeysAndRecordOnlyWhileOpen)
+{
+    PtyPeer peer;
+    mapComPort(1, peer.slavePath());
+    open();
+    EXPECT_EQ(dialog->trafficAction()->text(), "Обмен по линии");
+    EXPECT_EQ(dialog->trafficAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    EXPECT_EQ(dialog->trendAction()->text(), "График");
+    EXPECT_EQ(dialog->trendAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    TrafficWindow* window = dialog->openTrafficWindow();
+    EXPECT_EQ(dialog->openTrafficWindow(), window);
+    EXPECT_EQ(window->windowTitle(), "Обмен по линии");
+    // Every control is named for screen readers.
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus && !w->objectName().startsWith(QLatin1String("qt_"))
+            && w->isVisibleTo(window)) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " "
+                                                        << w->objectName().toStdString();
+        }
+    }
+    loadConfig(300, 0x15);
+    session().setStopOnFailure(false);  // the peer stays silent: each tick judges and asks again
+    dialog->startPolling();
+    EXPECT_EQ(window->model().rowCount(), 1);  // the request
+    window->setPaused(true);
+    tick(0);
+    EXPECT_EQ(window->model().rowCount(), 1);  // paused: nothing new is listed
+    window->setPaused(false);
+    window->clear();
+    EXPECT_EQ(window->model().rowCount(), 0);
+    tick(0);
+    EXPECT_EQ(window->model().rowCount(), 2);
+
+    // Closed, the window goes and the session records nothing more.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialog->trafficWindow(), nullptr);
+    tick(0);
+    dialog->stopPolling();
+    EXPECT_NE(dialog->openTrafficWindow(), nullptr);
+    EXPECT_EQ(dialog->trafficWindow()->model().rowCount(), 0);
+}
+
+// ---------------------------------------------------------------- trend
+
+TEST_F(MonitorViews, TrendHasOnePointPerGoodReplyPerChosenParameterAndALogPlotsTheSameValues)
+{
+    SimProcess sim({"--model", "300", "--settings", "0x95"});
+    mapComPort(1, sim.devicePath());
+    open();
+    TrendWindow* trend = dialog->openTrendWindow();
+    loadConfig(300, 0x95);
+    EXPECT_TRUE(trend->isChecked(0));
+    EXPECT_TRUE(trend->isChecked(1));
+    EXPECT_TRUE(trend->isChecked(2));
+    EXPECT_FALSE(trend->isChecked(4));
+    trend->setChecked(4, true);  // Ia as well
+    int shownCount = 0;
+    for (int j = 0; j < kValueBoxCount; ++j)
+        shownCount += session().paramPresent()[static_cast<std::size_t>(j)] ? 1 : 0;
+    EXPECT_EQ(trend->listedNames().size(), shownCount);
+
+    findControlAs<QCheckBox>(dialog.get(), 1097)->click();  // "save the log"
+    dialog->startPolling();
+    std::vector<std::array<QString, kValueBoxCount>> shown;
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+        shown.push_back(session().values().valueTexts);
+    }
+    dialog->stopPolling();
+
+    for (const int j : {0, 1, 2, 4}) {
+        const TrendSeries* s = trend->series(j);
+        ASSERT_NE(s, nullptr) << j;
+        ASSERT_EQ(s->size(), 4u) << j;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(s->points()[i].timeMs, kStart.toMSecsSinceEpoch() + 500 * static_cast<qint64>(i + 1));
+            EXPECT_DOUBLE_EQ(s->points()[i].value, shown[i][static_cast<std::size_t>(j)].toDouble()) << j << " " << i;
+        }
+    }
+    EXPECT_EQ(trend->series(3), nullptr);  // Uo is not chosen: nothing kept
+    EXPECT_EQ(trend->pointCount(), 16u);
+    trend->redraw();
+    ASSERT_NE(trend->curve(4), nullptr);
+    EXPECT_EQ(trend->curve(4)->count(), 4);
+
+    // The log of the run, opened in the trend, gives the same values at the same times of day.
+    const QStringList logs = QDir(home.path() + "/PlorinTXT").entryList({"*.txt"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    prompter.choose(home.path() + "/PlorinTXT/" + logs[0]);
+    TrendWindow* fromLog = trend->openLog();
+    ASSERT_NE(fromLog, nullptr);
+    EXPECT_TRUE(fromLog->isLog());
+    EXPECT_TRUE(fromLog->windowTitle().contains(logs[0]));
+    for (const int j : {0, 1, 2, 4}) {
+        fromLog->setChecked(j, true);
+        const TrendSeries* s = fromLog->series(j);
+        ASSERT_NE(s, nullptr) << j;
+        ASSERT_EQ(s->size(), 4u) << j;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(s->points()[i].value, trend->series(j)->points()[i].value) << j << " " << i;
+            // The log keeps tenths of a second; the day is the file's.
+            const QTime logged = QDateTime::fromMSecsSinceEpoch(s->points()[i].timeMs).time();
+            const QTime polled = QDateTime::fromMSecsSinceEpoch(trend->series(j)->points()[i].timeMs).time();
+            EXPECT_EQ(logged.msecsSinceStartOfDay(), polled.msecsSinceStartOfDay() / 100 * 100) << i;
+        }
+    }
+    fromLog->redraw();
+    ASSERT_NE(fromLog->curve(0), nullptr);
+    EXPECT_EQ(fromLog->curve(0)->count(), 4);
+    delete fromLog;
+}
+
+TEST_F(MonitorViews, TrendStartsAfreshWhenTheUnitsChangeAndSavesAPicture)
+{
+    open();
+    TrendWindow* trend = dialog->openTrendWindow();
+    std::array<QString, kValueBoxCount> texts;
+    texts.fill(QStringLiteral("5000"));
+    trend->addValues(1000, texts, false);
+    trend->addValues(1500, texts, false);
+    ASSERT_NE(trend->series(0), nullptr);
+    EXPECT_EQ(trend->series(0)->size(), 2u);
+    texts.fill(QStringLiteral("57.735"));
+    trend->addValues(2000, texts, true);
+    EXPECT_EQ(trend->series(0)->size(), 1u);
+    EXPECT_DOUBLE_EQ(trend->series(0)->points()[0].value, 57.735);
+
+    prompter.choose(home.path() + "/trend.png");
+    EXPECT_TRUE(trend->savePng());
+    EXPECT_GT(QFile(home.path() + "/trend.png").size(), 0);
+    prompter.cancelNextFileDialog();
+    EXPECT_FALSE(trend->savePng());
+
+    // A file that is not a log is said so, and no window opens.
+    QFile junk(home.path() + "/junk.txt");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a log\r\n");
+    junk.close();
+    prompter.choose(junk.fileName());
+    EXPECT_EQ(trend->openLog(), nullptr);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].caption, "График");
+}
+
+}  // namespace
