@@ -147,15 +147,21 @@ Bytes SerialPort::readAvailable(std::size_t maxBytes)
         return {};
     // Only what is queued, at most maxBytes: the rest stays queued for the next read.
     Bytes buffer(std::min(static_cast<std::size_t>(queued), maxBytes));
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-        if (n >= 0) {
-            buffer.resize(static_cast<std::size_t>(n));
-            return buffer;
+    // The line discipline may hand over a queue in pieces (with a read threshold set it stops at
+    // 64 bytes): read on until all that was queued is taken.
+    std::size_t taken = 0;
+    while (taken < buffer.size()) {
+        const ssize_t n = ::read(fd_, buffer.data() + taken, buffer.size() - taken);
+        if (n > 0) {
+            taken += static_cast<std::size_t>(n);
+            continue;
         }
-        if (errno != EINTR)
-            return {};
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
     }
+    buffer.resize(taken);
+    return buffer;
 }
 
 void SerialPort::setReadThreshold(std::size_t bytes)

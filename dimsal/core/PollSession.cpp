@@ -259,7 +259,7 @@ void PollSession::startPolling()
     // Deliberate: a refused start (period too short, bad record time) still sends one request.
     sendPollRequest();
     if (running_)
-        armPollTimer();
+        startSchedule();
     replyCount_ = 0;
     requestCount_ = 0;
     emit countersChanged();
@@ -386,6 +386,7 @@ void PollSession::onPollTick()
     // transducer were silent; it is skipped.
     if (!running_ || inPollTick_)
         return;
+    schedule_.tickFired(PollSchedule::Clock::now());
     Bytes replyData;
     const Bytes received = takeReceived();
     ReplyDetail detail;
@@ -440,9 +441,11 @@ void PollSession::continuePolling()
         return;
     }
     sendPollRequest();
-    // Counted from this request, not from the schedule: after a late tick the transducer still
-    // gets a whole period to answer (a timer that catches up would judge its reply too early).
-    armPollTimer();
+    // A period changed while polling starts a new grid from this request.
+    if (schedule_.period() != std::chrono::milliseconds(pollPeriod_))
+        startSchedule();
+    else
+        armPollTimer();
     ++requestCount_;
     emit countersChanged();
 }
@@ -467,14 +470,23 @@ void PollSession::onReopenTick()
     emit portRestored();
     (void)takeReceived();
     sendPollRequest();
-    armPollTimer();
+    startSchedule();
     ++requestCount_;
     emit countersChanged();
 }
 
+void PollSession::startSchedule()
+{
+    schedule_.start(PollSchedule::Clock::now(), std::chrono::milliseconds(std::min<unsigned>(pollPeriod_, 0x7FFFFFFF)));
+    armPollTimer();
+}
+
 void PollSession::armPollTimer()
 {
-    pollTimer_.start(static_cast<int>(std::min<unsigned>(pollPeriod_, 0x7FFFFFFF)));
+    // Whole milliseconds, rounded up: the timer may fire late, never before the deadline.
+    const auto left = schedule_.deadline() - PollSchedule::Clock::now();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
+    pollTimer_.start(std::max(ms, std::chrono::milliseconds(0)));
 }
 
 void PollSession::onDurationTick()

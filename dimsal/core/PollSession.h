@@ -6,6 +6,7 @@
 #include "MeasurementLog.h"
 #include "ModbusMaster.h"
 #include "PollPlan.h"
+#include "PollSchedule.h"
 #include "PortSelector.h"
 #include "SerialPort.h"
 #include "Values.h"
@@ -157,6 +158,9 @@ public:
     bool saveLog() const { return saveLog_; }
     const QString& remainingTime() const { return remainingTime_; }
     const QTimer& pollTimer() const { return pollTimer_; }
+    // When the next tick is due (the poll timer is aimed at it).
+    PollSchedule::Time tickDeadline() const { return schedule_.deadline(); }
+    const PollSchedule& schedule() const { return schedule_; }
     // The poll harness puts a timing wrapper between the timer and onPollTick.
     QTimer& pollTimer() { return pollTimer_; }
     const QTimer& durationTimer() const { return durationTimer_; }
@@ -215,6 +219,8 @@ signals:
     void frameRecorded(const FrameRecord& frame);
 
 private:
+    // A new grid of ticks from now (the request has just gone out), and the timer aimed at it.
+    void startSchedule();
     void armPollTimer();
     // What arrived since the last request plus what the port holds now, at most
     // kReceiveBufferSize bytes; the arrival record starts afresh.
@@ -278,6 +284,7 @@ private:
     Bytes arrived_;
     std::unique_ptr<QSocketNotifier> arrivalWatch_;
 
+    PollSchedule schedule_;
     QTimer pollTimer_;
     QTimer durationTimer_;
     QTimer reopenTimer_;

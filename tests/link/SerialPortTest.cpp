@@ -74,6 +74,21 @@ TEST_F(PtyPort, BytesBeyondTheCapacityStayForTheNextRead)
     EXPECT_EQ(std::string(rest.begin(), rest.end()), "456789");
 }
 
+// A read threshold only decides when a watcher hears of the bytes: a long reply queued whole
+// still comes back whole from one read, and a short one is still readable.
+TEST_F(PtyPort, ReadThresholdLeavesReadsWhole)
+{
+    ASSERT_TRUE(port.open(peer.slavePath()));
+    port.setReadThreshold(115);
+    const std::string reply = ":" + std::string(112, 'A') + "\r\n";
+    peer.send(reply);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Bytes got = port.readAvailable(1000);
+    EXPECT_EQ(std::string(got.begin(), got.end()), reply);
+    peer.send(std::string(":01"));
+    EXPECT_EQ(readWhenArrived(port, 1000).size(), 3u);
+}
+
 TEST_F(PtyPort, WriteReachesThePeer)
 {
     ASSERT_TRUE(port.open(peer.slavePath()));

@@ -683,15 +683,16 @@ TEST_F(ScriptedPeer, GoodRepliesAreCountedAndAnswerTheNextRequest)
     Bytes body{0x01, 0x04, 52, 0x13, 0x88, 0x00, 0x0A};
     body.resize(3 + 52, 0);
     peer.send(FrameCodec::asciiFrame(body));
-    // A late tick: the timer is not running when it is handled, and the tick must arm it again
-    // from its own request so the next reply gets a whole period.
+    // A tick handled before its time (the timer stopped and fired by hand): the timer is armed
+    // again for the next slot of the schedule, a whole period after this tick's slot.
     session->pollTimer().stop();
     events.clear();
     tick();
     ASSERT_TRUE(failures.empty()) << replyStatusMessage(failures[0]).toStdString();
     EXPECT_EQ(events, (std::vector<std::string>{"tick", "values", "counters"}));
     EXPECT_TRUE(session->pollTimer().isActive());
-    EXPECT_EQ(session->pollTimer().interval(), 500);
+    EXPECT_GT(session->pollTimer().interval(), 500);
+    EXPECT_LE(session->pollTimer().interval(), 1000);
     EXPECT_EQ(session->pollTimer().timerType(), Qt::PreciseTimer);
     EXPECT_EQ(session->replyCount(), 1u);
     EXPECT_EQ(session->requestCount(), 1u);
