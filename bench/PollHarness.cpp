@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,9 +297,11 @@ int main(int argc, char** argv)
         }
         const long long now = bench::monotonicNanos();
         ++tickInCycle;
-        // The schedule: start + k periods, or with re-arming one period after the last request.
-        const double ideal = rearm ? static_cast<double>(lastTick) + period * 1e6
-                                   : static_cast<double>(cycleStart) + static_cast<double>(tickInCycle) * period * 1e6;
+        // The schedule: the session's own deadline for this tick (steady time, the monotonic clock),
+        // or with re-arming one period after the last request.
+        const double deadline = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(session.tickDeadline().time_since_epoch()).count());
+        const double ideal = rearm ? static_cast<double>(lastTick) + period * 1e6 : deadline;
         lateMs.push_back((static_cast<double>(now) - ideal) / 1e6);
         // The time the transducer had for the reply read now: since the previous tick's request.
         intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
