@@ -333,7 +333,7 @@ TEST_F(ConfigDialogTest, ContextMenuOffersAboutAndTheFileCommands)
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), d.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&d, &event);
-    EXPECT_EQ(items, (QStringList{"&About Velkor...", "", "Открыть резервную копию…", "Сравнить с файлом…"}));
+    EXPECT_EQ(items, (QStringList{"&About Velkor...", "Обмен по линии", "", "Открыть резервную копию…", "Сравнить с файлом…"}));
     EXPECT_EQ(caption, "About Velkor");
 }
 
