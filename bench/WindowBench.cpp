@@ -5,8 +5,11 @@
 
 #include "Clock.h"
 #include "ControlIds.h"
+#include "FrameCodec.h"
+#include "FunctionCodes.h"
 #include "MonitorDialog.h"
 #include "Prompter.h"
+#include "TrafficWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +111,44 @@ void BM_TickLogRow(benchmark::State& state)
     session.closeLog();
 }
 BENCHMARK(BM_TickLogRow);
+
+// What recording the line adds to a tick: the reply judged with its details, as every tick now
+// does; with "Обмен по линии" open, also the request's and the reply's records, listed in the
+// window (bounded at its 10 000 frames, so the steady state drops old frames as new ones come)
+// and the window repainted, as often as it does at the shortest period. Argument: 0 view closed,
+// 1 view open.
+void BM_TickRecording(benchmark::State& state)
+{
+    Window w(false);
+    PollSession& session = w.dialog->session();
+    const bool open = state.range(0) != 0;
+    TrafficWindow* window = open ? w.dialog->openTrafficWindow() : nullptr;
+    const int bytes = bench::replyDataBytes(bench::modelMap(401));
+    Bytes body = replyData(bytes, 0);
+    body.insert(body.begin() + 2, static_cast<std::uint8_t>(bytes));
+    const Bytes reply = FrameCodec::asciiFrame(body);
+    const std::uint8_t requestData[2] = {0x00, 26};
+    const Bytes request = buildAsciiRequest(1, kReadInputRegisters, 0, requestData);
+    const std::size_t expected = expectedReplyLength(static_cast<std::size_t>(bytes), false);
+    std::int64_t time = 0;
+    for (auto _ : state) {
+        Bytes data;
+        ReplyDetail detail;
+        const ReplyJudgement judgement = parseAsciiReply(reply, data, &detail);
+        benchmark::DoNotOptimize(judgement);
+        if (open) {
+            emit session.frameRecorded(requestRecord(request, false, time));
+            emit session.frameRecorded(replyRecord(reply, judgement, detail, 1, expected, false, time + 50));
+            time += 100;
+            // The window lists what came every 200 ms: every second tick at the shortest period.
+            if (time % 200 == 0)
+                window->flush();
+        }
+        QApplication::processEvents();
+    }
+    state.SetLabel(open ? "view open" : "view closed");
+}
+BENCHMARK(BM_TickRecording)->Arg(0)->Arg(1);
 
 }  // namespace
 

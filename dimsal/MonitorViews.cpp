@@ -59,6 +59,8 @@ TrafficWindow* MonitorDialog::openTrafficWindow()
         const auto showStatistics = [window, s] { window->showSummary(summaryOf(s->statistics())); };
         connect(s, &PollSession::statisticsChanged, window, showStatistics);
         connect(s, &PollSession::pollingChanged, window, showStatistics);
+        // A request is counted as it goes out, after the reply before it was judged.
+        connect(s, &PollSession::countersChanged, window, showStatistics);
         showStatistics();
         trafficWindow_ = window;
     }

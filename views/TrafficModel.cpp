@@ -28,6 +28,33 @@ void TrafficModel::append(const FrameRecord& frame)
     endInsertRows();
 }
 
+void TrafficModel::append(std::vector<FrameRecord> frames)
+{
+    if (frames.empty())
+        return;
+    std::size_t dropped = 0;
+    if (frames.size() > capacity_) {
+        dropped = frames.size() - capacity_;
+        frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+    const std::size_t overflow =
+        frames_.size() + frames.size() > capacity_ ? frames_.size() + frames.size() - capacity_ : 0;
+    if (overflow > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(overflow) - 1);
+        frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(overflow));
+        endRemoveRows();
+    }
+    const int first = static_cast<int>(frames_.size());
+    beginInsertRows({}, first, first + static_cast<int>(frames.size()) - 1);
+    for (FrameRecord& frame : frames)
+        frames_.push_back(std::move(frame));
+    endInsertRows();
+    if (dropped + overflow > 0) {
+        dropped_ += dropped + overflow;
+        emit droppedChanged(dropped_);
+    }
+}
+
 void TrafficModel::clear()
 {
     beginResetModel();

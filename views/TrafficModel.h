@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <vector>
 
 // The frames the traffic view lists: the latest `capacity` of them; older ones are dropped and
 // counted.
@@ -21,6 +22,8 @@ public:
     explicit TrafficModel(std::size_t capacity = kCapacity, QObject* parent = nullptr);
 
     void append(const FrameRecord& frame);
+    // Several at once: one removal of the oldest and one insertion, however many there are.
+    void append(std::vector<FrameRecord> frames);
     // Forgets every frame and the count of dropped ones.
     void clear();
     std::size_t capacity() const { return capacity_; }

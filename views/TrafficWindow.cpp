@@ -13,11 +13,15 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+constexpr int kFlushMs = 200;
 
 QString milliseconds(std::chrono::microseconds time)
 {
@@ -77,6 +81,9 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
     table_->verticalHeader()->setVisible(false);
+    // Rows of one fixed height: the header then keeps no size per row, which at 10 000 rows
+    // dropping one and adding one per frame is most of the cost of listing a frame.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(TrafficModel::TimeColumn, 100);
@@ -96,6 +103,11 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(&model_, &TrafficModel::droppedChanged, this, [this] { showDropped(); });
 
+    flushTimer_ = new QTimer(this);
+    flushTimer_->setSingleShot(true);
+    flushTimer_->setInterval(kFlushMs);
+    connect(flushTimer_, &QTimer::timeout, this, &TrafficWindow::flush);
+
     showSummary({});
     showDropped();
     resize(900, 500);
@@ -105,10 +117,19 @@ void TrafficWindow::addFrame(const FrameRecord& frame)
 {
     if (isPaused())
         return;
+    pending_.push_back(frame);
+    if (!flushTimer_->isActive())
+        flushTimer_->start();
+}
+
+void TrafficWindow::flush()
+{
+    if (pending_.empty())
+        return;
     // Follows the newest frame unless a person has scrolled up to read an older one.
     QScrollBar* bar = table_->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    model_.append(frame);
+    model_.append(std::exchange(pending_, {}));
     if (atEnd)
         table_->scrollToBottom();
 }
@@ -151,6 +172,7 @@ bool TrafficWindow::isPaused() const
 
 void TrafficWindow::clear()
 {
+    pending_.clear();
     model_.clear();
 }
 
@@ -161,6 +183,7 @@ void TrafficWindow::showDropped()
 
 void TrafficWindow::copySelection()
 {
+    flush();
     QList<int> rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
         rows << index.row();
@@ -178,6 +201,7 @@ bool TrafficWindow::save()
     const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, request);
     if (!chosen || chosen->path.isEmpty())
         return false;
+    flush();
     const bool csv = chosen->path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     const QString text = csv ? model_.csv(model_.allRows()) : model_.text(model_.allRows());
     QSaveFile file(chosen->path);

@@ -8,11 +8,13 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 class Prompter;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 // What the line did, as the traffic view shows it above the list: the counters and, where the
 // program measures them, the response times (min, median, p95, max).
@@ -43,7 +45,14 @@ public:
     // false when cancelled or the file could not be written (said in a box).
     bool save();
 
-    TrafficModel& model() { return model_; }
+    // The frames listed, with those still waiting for the next redraw put in first.
+    TrafficModel& model()
+    {
+        flush();
+        return model_;
+    }
+    // Lists the frames that came since the last redraw.
+    void flush();
     QTableView* table() const { return table_; }
     QString statisticsText() const;
 
@@ -52,6 +61,10 @@ private:
 
     Prompter& prompter_;
     TrafficModel model_;
+    // Frames are listed a few times a second, not one by one: a list redrawn at every frame
+    // would cost a fast poll cycle more than it shows.
+    std::vector<FrameRecord> pending_;
+    QTimer* flushTimer_ = nullptr;
     QLabel* statistics_ = nullptr;
     QLabel* dropped_ = nullptr;
     QPushButton* pause_ = nullptr;

@@ -159,10 +159,11 @@ TEST_P(SimulatorTraffic, EachFaultGivesItsVerdictRowAndTheSessionsCounters)
     const int good = everySecond ? 1 : 3;
     EXPECT_EQ(model.frame(spoilt).verdict, c.verdict);
     EXPECT_TRUE(verdictAt(spoilt).startsWith(QString::fromUtf8(c.verdictText))) << verdictAt(spoilt).toStdString();
-    EXPECT_TRUE(model.frame(spoilt).isBad());
     // A bad row stands out by colour and by an icon.
-    EXPECT_TRUE(model.data(model.index(spoilt, TrafficModel::VerdictColumn), Qt::BackgroundRole).isValid());
-    EXPECT_FALSE(model.data(model.index(spoilt, TrafficModel::VerdictColumn), Qt::DecorationRole).isNull());
+    const bool bad = c.verdict != FrameVerdict::Good;
+    EXPECT_EQ(model.frame(spoilt).isBad(), bad);
+    EXPECT_EQ(model.data(model.index(spoilt, TrafficModel::VerdictColumn), Qt::BackgroundRole).isValid(), bad);
+    EXPECT_EQ(model.data(model.index(spoilt, TrafficModel::VerdictColumn), Qt::DecorationRole).isNull(), !bad);
     if (c.verdict != FrameVerdict::Good && everySecond) {
         EXPECT_EQ(model.frame(good).verdict, FrameVerdict::Good);
         EXPECT_FALSE(model.data(model.index(good, TrafficModel::VerdictColumn), Qt::BackgroundRole).isValid());
