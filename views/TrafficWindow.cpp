@@ -89,7 +89,7 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
     table_->setColumnWidth(TrafficModel::TimeColumn, 100);
     table_->setColumnWidth(TrafficModel::DirectionColumn, 90);
     table_->setColumnWidth(TrafficModel::LengthColumn, 50);
-    table_->setColumnWidth(TrafficModel::FrameColumn, 420);
+    table_->setColumnWidth(TrafficModel::FrameColumn, 340);
     layout->addWidget(table_, 1);
 
     auto* copyAction = new QAction(this);
