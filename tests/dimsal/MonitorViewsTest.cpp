@@ -382,6 +382,19 @@ TEST_F(MonitorViews, TrendStartsAfreshWhenTheUnitsChangeAndSavesAPicture)
 {
     open();
     TrendWindow* trend = dialog->openTrendWindow();
+    EXPECT_EQ(dialog->openTrendWindow(), trend);
+    EXPECT_EQ(trend->windowTitle(), "График");
+    for (QWidget* w : trend->findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus && !w->objectName().startsWith(QLatin1String("qt_"))
+            && w->isVisibleTo(trend) && w->parentWidget() == trend) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(trend->windowMinutes(), 5);
+    for (const int minutes : TrendWindow::kWindowMinutes) {
+        trend->setWindowMinutes(minutes);
+        EXPECT_EQ(trend->windowMinutes(), minutes);
+    }
     std::array<QString, kValueBoxCount> texts;
     texts.fill(QStringLiteral("5000"));
     trend->addValues(1000, texts, false);
