@@ -7,6 +7,7 @@
 #include "DeviceModel.h"
 #include "FixedClock.h"
 #include "FrameCodec.h"
+#include "InterfaceLanguage.h"
 #include "MonitorDialog.h"
 #include "SettingsPanels.h"
 #include "PtyPeer.h"
@@ -27,31 +28,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTranslator>
 
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
-// The interface language for one scope: English as the program loads it at start for an
-// English-speaking user, or the Russian source texts.
-class Language {
+// The interface language for one scope (the program's own translations).
+class Language : public InterfaceLanguage {
 public:
-    explicit Language(bool english)
-    {
-        const QLocale locale = english ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                       : QLocale(QLocale::Russian, QLocale::Russia);
-        loaded = installTranslations(*QCoreApplication::instance(), locale, QStringLiteral("dimsal"));
-    }
-    ~Language()
-    {
-        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
-    }
-    bool loaded = false;
+    explicit Language(bool english) : InterfaceLanguage(english, QStringLiteral("dimsal")) { }
 };
 
 class EnglishMonitorTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "ConfigDialog.h"
 #include "ControlIds.h"
 #include "FixedClock.h"
+#include "InterfaceLanguage.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
 #include "Translations.h"
@@ -18,7 +19,6 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -26,24 +26,10 @@
 
 namespace {
 
-// The interface language for one scope: English as the program loads it at start for an
-// English-speaking user, or the Russian source texts.
-class Language {
+// The interface language for one scope (the program's own translations).
+class Language : public InterfaceLanguage {
 public:
-    explicit Language(bool english)
-    {
-        const QLocale locale = english ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                       : QLocale(QLocale::Russian, QLocale::Russia);
-        loaded = installTranslations(*QCoreApplication::instance(), locale, QStringLiteral("velkor"));
-    }
-    ~Language()
-    {
-        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
-    }
-    bool loaded = false;
+    explicit Language(bool english) : InterfaceLanguage(english, QStringLiteral("velkor")) { }
 };
 
 QByteArray readFile(const QString& path)
