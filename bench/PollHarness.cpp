@@ -1,7 +1,7 @@
 // qzv-poll-harness: the real monitor window polling a paced qzv-sim at the minimum period.
 //
 //   qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 --seconds N
-//                    [--units code|physical] [--log on|off] [--period MS] [--sim PATH]
+//                    [--units code|physical] [--log on|off] [--trend on|off] [--period MS] [--sim PATH]
 //                    [--progress SECONDS]
 //
 // The configuration file is made with the configuration tool's own core (the default map of
@@ -72,6 +72,7 @@ struct Options {
     int seconds = 20;
     bool physical = true;
     bool log = true;
+    bool trend = false;   // the trend window open all along: its points are reported
     unsigned period = 0;  // 0: the window's minimum
     QString sim = QStringLiteral(QZV_SIM_PATH);
     int progressSeconds = 0;
@@ -91,7 +92,8 @@ struct Options {
 {
     std::fprintf(stderr,
                  "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
-                 "--seconds N [--units code|physical] [--log on|off] [--period MS] [--sim PATH] [--progress S]\n"
+                 "--seconds N [--units code|physical] [--log on|off] [--trend on|off] [--period MS] [--sim PATH] "
+                 "[--progress S]\n"
                  "       [--timer window|precise|rearm] [--stall MS/EVERY]\n",
                  why);
     std::exit(2);
@@ -117,6 +119,8 @@ Options parseOptions(int argc, char** argv)
             o.physical = value == "physical";
         else if (name == "--log" && (value == "on" || value == "off"))
             o.log = value == "on";
+        else if (name == "--trend" && (value == "on" || value == "off"))
+            o.trend = value == "on";
         else if (name == "--period" && std::atoi(value.c_str()) > 0)
             o.period = static_cast<unsigned>(std::atoi(value.c_str()));
         else if (name == "--sim")
@@ -342,6 +346,8 @@ int main(int argc, char** argv)
         v->clear();
     }
 
+    TrendWindow* trend = opt.trend ? dialog.openTrendWindow() : nullptr;
+
     QElapsedTimer elapsed;
     elapsed.start();
     const long long cpuBefore = bench::processCpuNanos();
@@ -387,7 +393,7 @@ int main(int argc, char** argv)
         "interval_min_ms=%.2f interval_med_ms=%.2f interval_max_ms=%.2f "
         "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
         "proc_cpu_per_tick_us=%.0f wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
-        "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld\n",
+        "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld\n",
         opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.minPollPeriod(), opt.seconds,
         opt.physical ? "physical" : "code", opt.log ? "on" : "off",
         opt.timer == Options::Timer::Window ? "window"
@@ -397,7 +403,8 @@ int main(int argc, char** argv)
         std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), percentile(intervalMs, 0.5),
         percentile(intervalMs, 1.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99), percentile(cpuUs, 1.0),
         mean(cpuUs), ticks ? static_cast<double>(cpuAfter - cpuBefore) / 1e3 / static_cast<double>(ticks) : 0.0, wireMs,
-        wireMs / period, logFiles, logRows, rssStart, rssEnd, rssMax);
+        wireMs / period, logFiles, logRows, rssStart, rssEnd, rssMax,
+        trend ? static_cast<long>(trend->pointCount()) : -1L);
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
     std::fflush(stdout);
