@@ -76,12 +76,6 @@ struct Options {
     unsigned period = 0;  // 0: the window's minimum
     QString sim = QStringLiteral(QZV_SIM_PATH);
     int progressSeconds = 0;
-    // Experiments on the window's PollTimer (the window itself is not changed):
-    //  precise: a Qt::PreciseTimer instead of the default coarse one (which may fire up to 5 %
-    //           early, shortening the time a reply has);
-    //  rearm:   precise, and re-armed with the period after every good tick, so each reply gets
-    //           a whole period after its request however late the tick that sent it was.
-    enum class Timer { Window, Precise, Rearm } timer = Timer::Window;
     // Fault injection: every stallEvery-th tick is held back stallMs before the handler runs, as
     // when the desktop stalls the process (swapping, a busy compositor, a loaded machine).
     int stallEvery = 0;
@@ -94,7 +88,7 @@ struct Options {
                  "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
                  "--seconds N [--units code|physical] [--log on|off] [--trend on|off] [--period MS] [--sim PATH] "
                  "[--progress S]\n"
-                 "       [--timer window|precise|rearm] [--stall MS/EVERY]\n",
+                 "       [--stall MS/EVERY]\n",
                  why);
     std::exit(2);
 }
@@ -127,12 +121,6 @@ Options parseOptions(int argc, char** argv)
             o.sim = QString::fromStdString(value);
         else if (name == "--progress" && std::atoi(value.c_str()) >= 0)
             o.progressSeconds = std::atoi(value.c_str());
-        else if (name == "--timer" && value == "window")
-            o.timer = Options::Timer::Window;
-        else if (name == "--timer" && value == "precise")
-            o.timer = Options::Timer::Precise;
-        else if (name == "--timer" && value == "rearm")
-            o.timer = Options::Timer::Rearm;
         else if (name == "--stall" && std::sscanf(value.c_str(), "%d/%d", &o.stallMs, &o.stallEvery) == 2
                  && o.stallMs > 0 && o.stallEvery > 0)
             ;  // MS/EVERY
@@ -266,9 +254,10 @@ int main(int argc, char** argv)
     // Figures of the run.
     long ticks = 0, good = 0, lost = 0, starts = 0;
     std::map<QString, int> lostReasons;
-    std::vector<double> lateMs, intervalMs, cpuUs;
+    std::vector<double> lateMs, intervalMs, replyWindowMs, cpuUs;
     long long cycleStart = 0;
     long long lastTick = 0;
+    long long lastRequest = 0;
     long tickInCycle = 0;
     long rssStart = -1, rssMax = 0;
     bool restartPending = false;
@@ -278,7 +267,7 @@ int main(int argc, char** argv)
         const std::size_t boxesBefore = prompter.messages.size();
         button(1094)->click();  // "Старт"
         cycleStart = bench::monotonicNanos();
-        lastTick = cycleStart;
+        lastRequest = cycleStart;
         tickInCycle = 0;
         ++starts;
         if (!session.isRunning() || prompter.messages.size() != boxesBefore) {
@@ -290,9 +279,6 @@ int main(int argc, char** argv)
 
     // The session's own poll timer connection is replaced by one that times the same handler.
     QTimer& pollTimer = session.pollTimer();
-    if (opt.timer != Options::Timer::Window)
-        pollTimer.setTimerType(Qt::PreciseTimer);
-    const bool rearm = opt.timer == Options::Timer::Rearm;
     QObject::disconnect(&pollTimer, &QTimer::timeout, nullptr, nullptr);
     QObject::connect(&pollTimer, &QTimer::timeout, &dialog, [&] {
         if (opt.stallEvery > 0 && (ticks + 1) % opt.stallEvery == 0) {
@@ -301,14 +287,16 @@ int main(int argc, char** argv)
         }
         const long long now = bench::monotonicNanos();
         ++tickInCycle;
-        // The schedule: the session's own deadline for this tick (steady time, the monotonic clock),
-        // or with re-arming one period after the last request.
+        // The schedule: the session's own deadline for this tick (steady time, the monotonic clock).
         const double deadline = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(session.tickDeadline().time_since_epoch()).count());
-        const double ideal = rearm ? static_cast<double>(lastTick) + period * 1e6 : deadline;
-        lateMs.push_back((static_cast<double>(now) - ideal) / 1e6);
-        // The time the transducer had for the reply read now: since the previous tick's request.
-        intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
+        lateMs.push_back((static_cast<double>(now) - deadline) / 1e6);
+        if (tickInCycle > 1) {
+            intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
+            // The time the transducer had for the reply judged now: since the previous request.
+            replyWindowMs.push_back(static_cast<double>(now - lastRequest) / 1e6);
+        }
+        lastTick = now;
         if (std::getenv("QZV_HARNESS_TRACE"))
             std::fprintf(stderr, "tick %ld at %.2f ms late %.2f\n", tickInCycle, (now - cycleStart) / 1e6,
                          lateMs.back());
@@ -318,9 +306,7 @@ int main(int argc, char** argv)
         session.onPollTick();
         const long long cpu1 = bench::threadCpuNanos();
         ++ticks;
-        if (rearm && session.isRunning())
-            pollTimer.start(static_cast<int>(period));
-        lastTick = bench::monotonicNanos();  // the next request has just been sent
+        lastRequest = bench::monotonicNanos();  // the next request has just been sent
         if (session.replyCount() != repliesBefore) {
             ++good;
             cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
@@ -341,7 +327,7 @@ int main(int argc, char** argv)
     // The samples' storage is taken and touched before the run, so that the resident memory
     // measured over a long run is the window's and not the harness's own growing vectors.
     const std::size_t expectedTicks = static_cast<std::size_t>(opt.seconds) * 1000 / period + 64;
-    for (std::vector<double>* v : {&lateMs, &intervalMs, &cpuUs}) {
+    for (std::vector<double>* v : {&lateMs, &intervalMs, &replyWindowMs, &cpuUs}) {
         v->assign(expectedTicks, 0.0);
         v->clear();
     }
@@ -351,6 +337,7 @@ int main(int argc, char** argv)
     QElapsedTimer elapsed;
     elapsed.start();
     const long long cpuBefore = bench::processCpuNanos();
+    const bench::ProcessTimes timesBefore = bench::processTimes();
     pressStart();
 
     QTimer progress;
@@ -370,6 +357,7 @@ int main(int argc, char** argv)
     });
     app.exec();
     const long long cpuAfter = bench::processCpuNanos();
+    const bench::ProcessTimes timesAfter = bench::processTimes();
     const long rssEnd = bench::residentKiB();
     rssMax = std::max({rssMax, rssEnd, rssStart});
 
@@ -386,25 +374,27 @@ int main(int argc, char** argv)
     for (double l : lateMs)
         early.push_back(-l);
 
+    const double perTick = ticks ? 1.0 / static_cast<double>(ticks) : 0.0;
+    const double intervalMedian = percentile(intervalMs, 0.5);
     std::printf(
-        "mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s timer=%s "
+        "mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s "
         "ticks=%ld good=%ld lost=%ld starts=%ld "
         "late_med_ms=%.2f late_p99_ms=%.2f late_max_ms=%.2f early_max_ms=%.2f "
-        "interval_min_ms=%.2f interval_med_ms=%.2f interval_max_ms=%.2f "
+        "interval_min_ms=%.3f interval_med_ms=%.3f interval_max_ms=%.3f interval_ratio=%.5f reply_window_min_ms=%.2f "
         "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
-        "proc_cpu_per_tick_us=%.0f wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
+        "proc_cpu_per_tick_us=%.0f proc_user_per_tick_us=%.0f proc_sys_per_tick_us=%.0f wakeups_per_tick=%.1f "
+        "wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
         "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld\n",
         opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.minPollPeriod(), opt.seconds,
-        opt.physical ? "physical" : "code", opt.log ? "on" : "off",
-        opt.timer == Options::Timer::Window ? "window"
-            : rearm                         ? "rearm"
-                                            : "precise",
-        ticks, good, lost, starts, percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
-        std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), percentile(intervalMs, 0.5),
-        percentile(intervalMs, 1.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99), percentile(cpuUs, 1.0),
-        mean(cpuUs), ticks ? static_cast<double>(cpuAfter - cpuBefore) / 1e3 / static_cast<double>(ticks) : 0.0, wireMs,
-        wireMs / period, logFiles, logRows, rssStart, rssEnd, rssMax,
-        trend ? static_cast<long>(trend->pointCount()) : -1L);
+        opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks, good, lost, starts,
+        percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
+        std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), intervalMedian, percentile(intervalMs, 1.0),
+        intervalMedian / period, percentile(replyWindowMs, 0.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
+        percentile(cpuUs, 1.0), mean(cpuUs), static_cast<double>(cpuAfter - cpuBefore) / 1e3 * perTick,
+        static_cast<double>(timesAfter.userNanos - timesBefore.userNanos) / 1e3 * perTick,
+        static_cast<double>(timesAfter.systemNanos - timesBefore.systemNanos) / 1e3 * perTick,
+        static_cast<double>(timesAfter.wakeups - timesBefore.wakeups) * perTick, wireMs, wireMs / period, logFiles,
+        logRows, rssStart, rssEnd, rssMax, trend ? static_cast<long>(trend->pointCount()) : -1L);
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
     std::fflush(stdout);

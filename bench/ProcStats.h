@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -47,6 +48,22 @@ inline long long threadCpuNanos()
 inline long long processCpuNanos()
 {
     return nanosOf(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// Where this process's CPU time went (all its threads), and how often it went to sleep and was woken
+// (voluntary context switches): on a virtual machine a wake-up is not cheap.
+struct ProcessTimes {
+    long long userNanos = 0;
+    long long systemNanos = 0;
+    long wakeups = 0;
+};
+
+inline ProcessTimes processTimes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto nanos = [](timeval t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_usec * 1000LL; };
+    return {nanos(usage.ru_utime), nanos(usage.ru_stime), usage.ru_nvcsw};
 }
 
 // The line every probe prints when its window is first painted; the runner reads it.

@@ -2,8 +2,10 @@
 
 #include "AboutBox.h"
 #include "Accessibility.h"
+#include "CachedFrameStyle.h"
 #include "ControlIds.h"
 #include "DataExchange.h"
+#include "OpaqueBoxes.h"
 #include "Prompter.h"
 #include "SettingsPanels.h"
 #include "Translations.h"
@@ -50,6 +52,15 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     icon_ = QIcon(QStringLiteral(":/dimsal/dimsal.svg"));
     dx_ = std::make_unique<DataExchange>(prompter_, this, kCaption);
     bindControls();
+    // The boxes are repainted on every poll: each paints alone, its styled frame drawn once. The
+    // style is a child created after the boxes, so it goes after them.
+    auto* frameStyle = new CachedFrameStyle;
+    frameStyle->setParent(this);
+    auto* opaqueBoxes = new OpaqueBoxes(this);
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        box->setStyle(frameStyle);
+        opaqueBoxes->watch(box);
+    }
     systemMenu_ = std::make_unique<SystemMenu>(this, QStringLiteral("&About Tuvrane..."),
                                                [this](int id) { onSystemCommand(id); });
 

@@ -34,6 +34,9 @@ PollSession::PollSession(Clock& clock, QObject* parent)
     connect(&durationTimer_, &QTimer::timeout, this, [this] { onDurationTick(); });
     reopenTimer_.setInterval(kReopenIntervalMs);
     connect(&reopenTimer_, &QTimer::timeout, this, [this] { onReopenTick(); });
+    arrivalWatchDelay_.setSingleShot(true);
+    arrivalWatchDelay_.setTimerType(Qt::PreciseTimer);
+    connect(&arrivalWatchDelay_, &QTimer::timeout, this, [this] { watchArrivals(); });
 }
 
 PollSession::~PollSession()
@@ -286,15 +289,24 @@ void PollSession::sendPollRequest()
     if (!port_.isOpen())
         return;
     // The reply's time counts from the end of the request on the wire.
-    const auto wire = lineSettings_ ? std::chrono::microseconds(characterTimeMicros(*lineSettings_) * frame.size())
-                                    : std::chrono::microseconds(0);
+    const std::chrono::microseconds charTime(lineSettings_ ? characterTimeMicros(*lineSettings_) : 0);
+    const std::size_t replyLength = expectedReplyLength(plan_.replyDataBytes(), rtuMode_);
     // Woken once the whole of a good reply is there: its last byte's arrival is what counts.
-    port_.setReadThreshold(expectedReplyLength(plan_.replyDataBytes(), rtuMode_));
-    requestEnd_ = clock_.steadyNow() + wire;
+    port_.setReadThreshold(replyLength);
+    requestEnd_ = clock_.steadyNow() + charTime * frame.size();
     writeFrame(port_, frame);
     if (recordingFrames())
         emit frameRecorded(requestRecord(frame, rtuMode_, clock_.localNow().toMSecsSinceEpoch()));
-    watchArrivals();
+    // A terminal wakes whoever polls it at every byte it takes in, threshold or not: the port is
+    // watched only from the moment the last byte of a good reply can first be there (the request
+    // and the reply on the wire), rounded down so that the moment is not missed.
+    if (arrivalWatch_)
+        arrivalWatch_->setEnabled(false);
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(charTime * (frame.size() + replyLength));
+    if (quiet.count() > 0)
+        arrivalWatchDelay_.start(quiet);
+    else
+        watchArrivals();
 }
 
 void PollSession::watchArrivals()
@@ -309,6 +321,7 @@ void PollSession::watchArrivals()
 
 void PollSession::forgetArrivals()
 {
+    arrivalWatchDelay_.stop();
     arrivalWatch_.reset();
     arrived_.clear();
     lastArrival_.reset();

@@ -283,6 +283,7 @@ private:
     std::optional<SteadyTime> lastArrival_;
     Bytes arrived_;
     std::unique_ptr<QSocketNotifier> arrivalWatch_;
+    QTimer arrivalWatchDelay_;
 
     PollSchedule schedule_;
     QTimer pollTimer_;
