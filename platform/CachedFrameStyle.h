@@ -1,29 +1,39 @@
 #pragma once
 
+#include <QHash>
+#include <QPixmap>
 #include <QProxyStyle>
 
-class QPixmap;
-
-// The application's style, except that two things are drawn once per size, state, palette and
-// text and then copied from a pixmap: the panel of a line edit (its frame and background) and a
-// group box (frame and title). A window whose read-only boxes change their text several times a
-// second repaints every box, and under each box the part of the group box it sits in; the styled
-// frames (antialiased rounded rectangles, a scaled border image, the title measured again) are most
-// of that cost. Set it on those boxes and group boxes; it looks like the style it stands in for, to
-// the rounding of one blend (a level of a colour channel at the antialiased edges).
+// The application's style, except that the panel of a line edit (its frame and background) is drawn
+// once per size, state and palette and then copied from a pixmap. A window whose read-only boxes
+// change their text several times a second repaints every box; the styled panel (antialiased
+// rounded rectangles in the Fusion style) was most of that cost. Set it on those boxes; it looks
+// like the style it stands in for, to the rounding of one blend (a level of a colour channel at
+// the antialiased edges).
 class CachedFrameStyle : public QProxyStyle {
 public:
     CachedFrameStyle();
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget = nullptr) const override;
+
+    // Everything the base style looks at for a panel: two boxes that agree on it draw the same pixels.
+    struct PanelKey {
+        int width = 0;
+        int height = 0;
+        int lineWidth = 0;
+        uint state = 0;
+        uint features = 0;
+        int direction = 0;
+        qint64 palette = 0;
+        int ratioPercent = 100;
+        bool operator==(const PanelKey&) const = default;
+    };
 
 private:
-    // Draws `option` through `draw` into a pixmap kept under `key` (with the option's common
-    // fields added), then copies it to the painter; the painter's clip picks the part to show.
-    template <typename Draw>
-    void drawCached(QString key, const QStyleOption& option, QPainter* painter, const QWidget* widget,
-                    Draw draw) const;
+    // Enough for every box state of a window or two; a window that makes more starts afresh.
+    static constexpr qsizetype kMaxPanels = 256;
+    mutable QHash<PanelKey, QPixmap> panels_;
 };
+
+size_t qHash(const CachedFrameStyle::PanelKey& key, size_t seed = 0);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaMethod>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -399,6 +400,7 @@ void PollSession::onPollTick()
     // transducer were silent; it is skipped.
     if (!running_ || inPollTick_)
         return;
+    const QScopedValueRollback<bool> ticking(ticking_, true);
     schedule_.tickFired(PollSchedule::Clock::now());
     Bytes replyData;
     const Bytes received = takeReceived();

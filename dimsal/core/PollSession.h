@@ -170,6 +170,8 @@ public:
     std::chrono::steady_clock::duration runDuration() const;
     // The port's device went away and is being reopened.
     bool isReopening() const { return reopenTimer_.isActive(); }
+    // A poll tick is being handled: what it emits comes from the line, not from a person.
+    bool isTicking() const { return ticking_; }
     // Bytes arrived on the port since the last request (the harness and tests call it in place
     // of the event loop's notifier).
     void onBytesArrived();
@@ -256,6 +258,7 @@ private:
 
     bool running_ = false;
     bool inPollTick_ = false;  // onPollTick is waiting for its own message box
+    bool ticking_ = false;     // inside onPollTick
     bool firstReplyPending_ = true;
     unsigned pollPeriod_ = 500;
     unsigned minPollPeriod_ = 0;

@@ -78,6 +78,7 @@ protected:
         QThread::msleep(waitMs);
         clock.advanceMs(clockStepMs);
         session().onPollTick();
+        QCoreApplication::processEvents();  // the window shows a tick once it is over
     }
 
     QStringList logFiles() const
@@ -227,6 +228,33 @@ TEST_F(ScriptedPeer, GoodReplyIsShownWithItsCounters)
     EXPECT_EQ(control<QLineEdit>(1007)->text(), "10");
     EXPECT_EQ(control<QLineEdit>(1052)->text(), "1");
     EXPECT_EQ(control<QLineEdit>(1051)->text(), "1");
+    dialog->stopPolling();
+}
+
+// The next request goes out before the boxes are filled; a tick's values and counters show together
+// once the tick is over, and a tick that comes before they were shown does not take stale counters
+// back from the boxes.
+TEST_F(ScriptedPeer, ATickIsShownOnceItIsOverAndNoCountIsLost)
+{
+    open();
+    loadConfig(300, 0x15);
+    dialog->startPolling();
+    (void)peer.receive();
+    Bytes body{0x01, 0x04, 52, 0x13, 0x88};
+    body.resize(3 + 52, 0);
+    for (int reply = 1; reply <= 2; ++reply) {
+        peer.send(FrameCodec::asciiFrame(body));
+        QThread::msleep(250);
+        clock.advanceMs(500);
+        session().onPollTick();
+        EXPECT_EQ(peer.receiveText(), ":01040000001AE1\r\n") << "the next request is out, reply " << reply;
+    }
+    EXPECT_EQ(control<QLineEdit>(1052)->text(), "1") << "the first tick was shown before the second was judged";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
+    EXPECT_EQ(control<QLineEdit>(1052)->text(), "2");
+    EXPECT_EQ(control<QLineEdit>(1051)->text(), "2");
+    EXPECT_EQ(session().replyCount(), 2u);
     dialog->stopPolling();
 }
 

@@ -8,10 +8,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QScreen>
 #include <QStyleOptionFrame>
-#include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -71,7 +69,6 @@ struct PanelCase {
 TEST(CachedFrameStyle, LineEditPanelsAreTheStylesOwnPixels)
 {
     testApp();
-    QPixmapCache::clear();
     CachedFrameStyle cached;
     const PanelCase cases[] = {
         {"enabled", QStyle::State_Enabled, false, QRect(3, 4, 81, 21)},
@@ -102,46 +99,11 @@ TEST(CachedFrameStyle, LineEditPanelsAreTheStylesOwnPixels)
     }
 }
 
-TEST(CachedFrameStyle, GroupBoxesAreTheStylesOwnPixelsAndTitlesAreNotMixedUp)
-{
-    testApp();
-    QPixmapCache::clear();
-    CachedFrameStyle cached;
-    QGroupBox widget;  // the style takes the title's font and place from the widget
-    widget.resize(180, 90);
-    for (const QString& title : {QStringLiteral("Напряжение, В"), QStringLiteral("Напряжение, код")}) {
-        QStyleOptionGroupBox option;
-        option.initFrom(&widget);
-        option.rect = widget.rect();
-        option.text = title;
-        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        option.textAlignment = Qt::AlignLeft;
-        option.textColor = QApplication::palette().color(QPalette::WindowText);
-        option.lineWidth = 1;
-        QImage expected = blankImage(QSize(200, 100));
-        {
-            QPainter p(&expected);
-            p.setFont(widget.font());
-            QApplication::style()->drawComplexControl(QStyle::CC_GroupBox, &option, &p, &widget);
-        }
-        for (int use = 1; use <= 2; ++use) {
-            QImage actual = blankImage(QSize(200, 100));
-            {
-                QPainter p(&actual);
-                p.setFont(widget.font());
-                cached.drawComplexControl(QStyle::CC_GroupBox, &option, &p, &widget);
-            }
-            EXPECT_LE(largestDifference(actual, expected), kRounding) << title.toStdString() << ", use " << use;
-        }
-    }
-}
-
 // A window of boxes in group boxes looks the same with the cached style, also after the texts
 // change (only the box is repainted then, over the group box part under it).
 TEST(CachedFrameStyle, AFormLooksTheSame)
 {
     testApp();
-    QPixmapCache::clear();
     auto makeForm = [](QWidget& window, QList<QLineEdit*>& boxes) {
         auto* layout = new QVBoxLayout(&window);
         auto* group = new QGroupBox(QStringLiteral("Ток, А"), &window);
@@ -178,7 +140,6 @@ TEST(CachedFrameStyle, AFormLooksTheSame)
 TEST(OpaqueBoxes, TheWindowLooksTheSame)
 {
     testApp();
-    QPixmapCache::clear();
     auto makeForm = [](QWidget& window, QList<QLineEdit*>& boxes) {
         auto* layout = new QVBoxLayout(&window);
         auto* group = new QGroupBox(QStringLiteral("Ток, А"), &window);
