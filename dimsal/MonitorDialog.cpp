@@ -44,6 +44,7 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     initDimsalResources();
     ui_->setupUi(this);
     setControlId(this, 102);
+    controls_ = ControlIndex(this);
     // The never-shown controls (the default button that Enter stands for, the spare boxes): screen
     // readers do not list them either.
     hideFromAccessibility(ui_->hiddenControls);
@@ -91,7 +92,7 @@ MonitorDialog::~MonitorDialog()
 
 void MonitorDialog::bindControls()
 {
-    auto box = [this](int id) { return findControlAs<QLineEdit>(this, id); };
+    auto box = [this](int id) { return controls_.findAs<QLineEdit>(id); };
     auto value = [&](int j) { dx_->bindText(box(kParameterControls[j].valueBox), &form_.valueTexts[j]); };
     // The exchange order of the window's template.
     for (int j : {4, 5, 6, 11, 12, 13, 15, 16, 17, 19, 20, 21, 7, 3, 22, 0, 1, 2, 18, 8, 9, 10, 14})
@@ -120,8 +121,8 @@ void MonitorDialog::connectSession()
 {
     PollSession* s = session_.get();
     connect(s, &PollSession::tickStarting, this, [this] { saveForm(); });
-    connect(s, &PollSession::valuesUpdated, this, [this] { loadForm(); });
-    connect(s, &PollSession::countersChanged, this, [this] { loadForm(); });
+    connect(s, &PollSession::valuesUpdated, this, [this] { showSession(); });
+    connect(s, &PollSession::countersChanged, this, [this] { showSession(); });
     connect(s, &PollSession::recordingEnded, this, [this] { loadForm(); });
     connect(s, &PollSession::pollingChanged, this, [this](bool running) {
         if (running)
@@ -139,6 +140,9 @@ void MonitorDialog::connectSession()
 
 bool MonitorDialog::saveForm()
 {
+    // The boxes are taken back as they stand: they must show the session first.
+    if (loadPending_)
+        loadForm();
     // Fields after one the exchange refuses keep the session's values.
     form_ = session_->form();
     const bool ok = dx_->save();
@@ -148,8 +152,29 @@ bool MonitorDialog::saveForm()
 
 void MonitorDialog::loadForm()
 {
+    loadPending_ = false;
     form_ = session_->form();
     dx_->load();
+}
+
+void MonitorDialog::showSession()
+{
+    // A tick's values and counters are shown in one load once the tick is over: the next request
+    // has gone out by then, and the boxes are filled and repainted once.
+    if (!session_->isTicking()) {
+        loadForm();
+        return;
+    }
+    if (loadPending_)
+        return;
+    loadPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (loadPending_)
+                loadForm();
+        },
+        Qt::QueuedConnection);
 }
 
 void MonitorDialog::initialise()
@@ -389,7 +414,7 @@ void MonitorDialog::toggleUnits()
     const bool physical = session_->physicalUnits();
     ui_->toggleUnits->setText(unitsToggleCaption(physical));
     for (const GroupCaption& g : kGroupCaptions) {
-        if (auto* group = findControlAs<QGroupBox>(this, g.controlId))
+        if (auto* group = controls_.findAs<QGroupBox>(g.controlId))
             group->setTitle(QCoreApplication::translate("ValueBoxes", physical ? g.physicalCaption : g.codeCaption));
     }
     session_->refreshDisplay();
@@ -400,7 +425,7 @@ void MonitorDialog::valueBoxColour()
 {
     const ParamPresent& present = session_->paramPresent();
     for (int j = 0; j < kValueBoxCount; ++j) {
-        auto* box = findControlAs<QLineEdit>(this, kParameterControls[j].valueBox);
+        auto* box = controls_.findAs<QLineEdit>(kParameterControls[j].valueBox);
         if (!box)
             continue;
         if (present[j]) {

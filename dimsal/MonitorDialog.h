@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlIds.h"
 #include "PollSession.h"
 #include "TrafficWindow.h"
 #include "TrendWindow.h"
@@ -84,6 +85,9 @@ public:
     // (false when a typed field was refused with a message), load shows the session's fields.
     bool saveForm();
     void loadForm();
+    // Shows what the session changed: at once, or during a poll tick once the tick is over (one
+    // load for all its signals).
+    void showSession();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -108,11 +112,14 @@ private:
     std::unique_ptr<PollSession> session_;
     std::unique_ptr<Ui::MonitorDialog> ui_;
     std::unique_ptr<DataExchange> dx_;
+    // The form's controls by number, for the many look-ups of bindings and colours.
+    ControlIndex controls_;
     std::unique_ptr<SystemMenu> systemMenu_;
     // What the controls are exchanged with: a copy of the session's fields.
     PollSession::Form form_;
     QIcon icon_;
     bool fileDialogOpen_ = false;
+    bool loadPending_ = false;
 
     QPointer<FilePanel> filePanel_;
     QPointer<PortPanel> portPanel_;

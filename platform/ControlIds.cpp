@@ -32,3 +32,21 @@ QWidget* findControl(QWidget* root, int id)
     }
     return nullptr;
 }
+
+ControlIndex::ControlIndex(QWidget* root)
+{
+    if (!root)
+        return;
+    auto add = [this](QWidget* control) {
+        if (const int id = controlId(control); id != 0 && !byId_.contains(id))
+            byId_.insert(id, control);  // the first in the form, as findControl finds it
+    };
+    add(root);
+    for (QWidget* child : root->findChildren<QWidget*>())
+        add(child);
+}
+
+QWidget* ControlIndex::find(int id) const
+{
+    return byId_.value(id).data();
+}

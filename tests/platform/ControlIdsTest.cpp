@@ -36,3 +36,29 @@ TEST(ControlIds, SetReadAndFind)
     EXPECT_EQ(findControlAs<QLineEdit>(&window, 1000), edit);
     EXPECT_EQ(findControlAs<QPushButton>(&window, 1000), nullptr) << "wrong type gives nullptr";
 }
+
+// The index answers as findControl does: the first control of a number, the root itself, nothing
+// for an unknown number or a control gone since.
+TEST(ControlIds, IndexFindsWhatTheWalkFinds)
+{
+    testApp();
+    QWidget window;
+    setControlId(&window, 102);
+    auto* group = new QGroupBox(&window);
+    auto* edit = new QLineEdit(group);
+    auto* first = new QPushButton(QStringLiteral("first"), &window);
+    auto* second = new QPushButton(QStringLiteral("second"), group);
+    auto* gone = new QPushButton(QStringLiteral("gone"), &window);
+    setControlId(edit, 1000);
+    setControlId(first, 1);
+    setControlId(second, 1);
+    setControlId(gone, 7);
+    const ControlIndex index(&window);
+    for (int id : {102, 1000, 1, 7, 4242})
+        EXPECT_EQ(index.find(id), findControl(&window, id)) << "id " << id;
+    EXPECT_EQ(index.findAs<QLineEdit>(1000), edit);
+    EXPECT_EQ(index.findAs<QPushButton>(1000), nullptr);
+    delete gone;
+    EXPECT_EQ(index.find(7), nullptr);
+    EXPECT_EQ(ControlIndex().find(1), nullptr);
+}
