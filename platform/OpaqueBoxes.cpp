@@ -10,7 +10,9 @@ void OpaqueBoxes::watch(QWidget* box)
 {
     if (!box)
         return;
-    box->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Opaque from the second paint on: the first one is part of the window's own first paint,
+    // which draws what lies under the box anyway, and the window is shown without waiting for
+    // the pictures.
     box->installEventFilter(this);
     connect(box, &QObject::destroyed, this, [this](QObject* gone) { backdrops_.remove(gone); });
 }
@@ -18,10 +20,15 @@ void OpaqueBoxes::watch(QWidget* box)
 bool OpaqueBoxes::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Paint:
+    case QEvent::Paint: {
+        auto* box = static_cast<QWidget*>(watched);
         // Runs before the box's own paint event, on the same device.
-        paintBackdrop(static_cast<QWidget*>(watched));
+        if (box->testAttribute(Qt::WA_OpaquePaintEvent))
+            paintBackdrop(box);
+        else
+            box->setAttribute(Qt::WA_OpaquePaintEvent);
         break;
+    }
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:

@@ -9,10 +9,10 @@ class QWidget;
 
 // Lets boxes that are repainted often paint alone. Qt repaints the window and every group box
 // under a box that is not opaque, each time its text changes; that is most of the cost of a window
-// whose boxes change several times a second. Each box watched here is opaque instead: it first
-// copies a picture of what lies under it (the window's background and the group box frame there,
-// drawn once) and then paints itself as usual over it. The picture is drawn again when the box
-// moves or is resized, its parent is resized, or the palette, font or style changes.
+// whose boxes change several times a second. Each box watched here is opaque after its first
+// paint: it copies a picture of what lies under it (the window's background and the group box
+// frame there, drawn once) and then paints itself as usual over it. The picture is drawn again
+// when the box moves or is resized, its parent is resized, or the palette, font or style changes.
 class OpaqueBoxes : public QObject {
 public:
     explicit OpaqueBoxes(QObject* parent = nullptr);
