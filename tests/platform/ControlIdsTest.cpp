@@ -9,19 +9,33 @@
 
 #include <gtest/gtest.h>
 
-TEST(ControlIds, SetReadAndFind)
-{
-    testApp();
+namespace {
+
+// A window (102) with a group box holding an edit (1000) and a second button numbered 1; the first
+// button numbered 1 is straight on the window, and one button has no number.
+class ControlIds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        setControlId(&window, 102);
+        setControlId(edit, 1000);
+        setControlId(first, 1);
+        setControlId(second, 1);
+    }
+
     QWidget window;
-    setControlId(&window, 102);
-    auto* group = new QGroupBox(&window);
-    auto* edit = new QLineEdit(group);
-    auto* first = new QPushButton(QStringLiteral("first"), &window);
-    auto* second = new QPushButton(QStringLiteral("second"), group);
-    auto* plain = new QPushButton(QStringLiteral("plain"), &window);
-    setControlId(edit, 1000);
-    setControlId(first, 1);
-    setControlId(second, 1);
+    QGroupBox* group = new QGroupBox(&window);
+    QLineEdit* edit = new QLineEdit(group);
+    QPushButton* first = new QPushButton(QStringLiteral("first"), &window);
+    QPushButton* second = new QPushButton(QStringLiteral("second"), group);
+    QPushButton* plain = new QPushButton(QStringLiteral("plain"), &window);
+};
+
+}  // namespace
+
+TEST_F(ControlIds, SetReadAndFind)
+{
 
     EXPECT_EQ(controlId(edit), 1000);
     EXPECT_EQ(controlId(plain), 0) << "a control without a number reads 0";
@@ -39,19 +53,9 @@ TEST(ControlIds, SetReadAndFind)
 
 // The index answers as findControl does: the first control of a number, the root itself, nothing
 // for an unknown number or a control gone since.
-TEST(ControlIds, IndexFindsWhatTheWalkFinds)
+TEST_F(ControlIds, IndexFindsWhatTheWalkFinds)
 {
-    testApp();
-    QWidget window;
-    setControlId(&window, 102);
-    auto* group = new QGroupBox(&window);
-    auto* edit = new QLineEdit(group);
-    auto* first = new QPushButton(QStringLiteral("first"), &window);
-    auto* second = new QPushButton(QStringLiteral("second"), group);
     auto* gone = new QPushButton(QStringLiteral("gone"), &window);
-    setControlId(edit, 1000);
-    setControlId(first, 1);
-    setControlId(second, 1);
     setControlId(gone, 7);
     const ControlIndex index(&window);
     for (int id : {102, 1000, 1, 7, 4242})

@@ -52,6 +52,33 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+// A small form: three read-only boxes in a group box (one black, as the monitor shows a parameter
+// its configuration leaves out) and one box straight on the window. Its boxes, in that order.
+QList<QLineEdit*> makeForm(QWidget& window)
+{
+    QList<QLineEdit*> boxes;
+    auto* layout = new QVBoxLayout(&window);
+    auto* group = new QGroupBox(QStringLiteral("Ток, А"), &window);
+    layout->addWidget(group);
+    auto* inGroup = new QVBoxLayout(group);
+    for (int k = 0; k < 3; ++k) {
+        auto* box = new QLineEdit(group);
+        box->setReadOnly(true);
+        box->setText(QStringLiteral("1%1,25").arg(k));
+        inGroup->addWidget(box);
+        boxes.append(box);
+    }
+    auto* outside = new QLineEdit(QStringLiteral("15"), &window);
+    layout->addWidget(outside);
+    boxes.append(outside);
+    boxes[2]->setPalette(blackPalette());
+    // Only one of two windows can be active; a focus frame would tell them apart.
+    for (QLineEdit* box : boxes)
+        box->setFocusPolicy(Qt::NoFocus);
+    window.resize(220, 180);
+    return boxes;
+}
+
 // Blending a drawn pixmap rounds once more than drawing in place: a level of a channel, no more.
 constexpr int kRounding = 1;
 
@@ -104,25 +131,8 @@ TEST(CachedFrameStyle, LineEditPanelsAreTheStylesOwnPixels)
 TEST(CachedFrameStyle, AFormLooksTheSame)
 {
     testApp();
-    auto makeForm = [](QWidget& window, QList<QLineEdit*>& boxes) {
-        auto* layout = new QVBoxLayout(&window);
-        auto* group = new QGroupBox(QStringLiteral("Ток, А"), &window);
-        layout->addWidget(group);
-        auto* inGroup = new QVBoxLayout(group);
-        for (int k = 0; k < 3; ++k) {
-            auto* box = new QLineEdit(group);
-            box->setReadOnly(true);
-            box->setText(QStringLiteral("1%1,25").arg(k));
-            inGroup->addWidget(box);
-            boxes.append(box);
-        }
-        boxes[2]->setPalette(blackPalette());
-        window.resize(220, 160);
-    };
     QWidget plain, cachedWindow;
-    QList<QLineEdit*> plainBoxes, cachedBoxes;
-    makeForm(plain, plainBoxes);
-    makeForm(cachedWindow, cachedBoxes);
+    QList<QLineEdit*> plainBoxes = makeForm(plain), cachedBoxes = makeForm(cachedWindow);
     CachedFrameStyle style;
     for (QWidget* w : cachedWindow.findChildren<QWidget*>())
         w->setStyle(&style);
@@ -140,31 +150,8 @@ TEST(CachedFrameStyle, AFormLooksTheSame)
 TEST(OpaqueBoxes, TheWindowLooksTheSame)
 {
     testApp();
-    auto makeForm = [](QWidget& window, QList<QLineEdit*>& boxes) {
-        auto* layout = new QVBoxLayout(&window);
-        auto* group = new QGroupBox(QStringLiteral("Ток, А"), &window);
-        layout->addWidget(group);
-        auto* inGroup = new QVBoxLayout(group);
-        for (int k = 0; k < 3; ++k) {
-            auto* box = new QLineEdit(group);
-            box->setReadOnly(true);
-            box->setText(QStringLiteral("1%1,25").arg(k));
-            inGroup->addWidget(box);
-            boxes.append(box);
-        }
-        auto* outside = new QLineEdit(QStringLiteral("15"), &window);  // straight on the window
-        layout->addWidget(outside);
-        boxes.append(outside);
-        boxes[2]->setPalette(blackPalette());
-        // Only one of the two windows can be active; a focus frame would tell them apart.
-        for (QLineEdit* box : boxes)
-            box->setFocusPolicy(Qt::NoFocus);
-        window.resize(220, 180);
-    };
     QWidget plain, opaque;
-    QList<QLineEdit*> plainBoxes, opaqueBoxes;
-    makeForm(plain, plainBoxes);
-    makeForm(opaque, opaqueBoxes);
+    QList<QLineEdit*> plainBoxes = makeForm(plain), opaqueBoxes = makeForm(opaque);
     OpaqueBoxes watcher;
     for (QLineEdit* box : opaqueBoxes)
         watcher.watch(box);
