@@ -278,9 +278,9 @@ int main(int argc, char** argv)
     };
 
     // The session's own poll timer connection is replaced by one that times the same handler.
-    QTimer& pollTimer = session.pollTimer();
-    QObject::disconnect(&pollTimer, &QTimer::timeout, nullptr, nullptr);
-    QObject::connect(&pollTimer, &QTimer::timeout, &dialog, [&] {
+    DeadlineTimer& pollTimer = session.pollTimer();
+    QObject::disconnect(&pollTimer, &DeadlineTimer::timeout, nullptr, nullptr);
+    QObject::connect(&pollTimer, &DeadlineTimer::timeout, &dialog, [&] {
         if (opt.stallEvery > 0 && (ticks + 1) % opt.stallEvery == 0) {
             const long long until = bench::monotonicNanos() + opt.stallMs * 1000000LL;
             while (bench::monotonicNanos() < until) { }

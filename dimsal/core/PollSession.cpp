@@ -30,8 +30,7 @@ PollSession::PollSession(Clock& clock, QObject* parent)
     : QObject(parent), clock_(clock), ports_(port_, [this] { configurePort(); })
 {
     // Each reply is judged at the next tick, so a tick must never come early.
-    pollTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&pollTimer_, &QTimer::timeout, this, [this] { onPollTick(); });
+    connect(&pollTimer_, &DeadlineTimer::timeout, this, [this] { onPollTick(); });
     connect(&durationTimer_, &QTimer::timeout, this, [this] { onDurationTick(); });
     reopenTimer_.setInterval(kReopenIntervalMs);
     connect(&reopenTimer_, &QTimer::timeout, this, [this] { onReopenTick(); });
@@ -498,10 +497,7 @@ void PollSession::startSchedule()
 
 void PollSession::armPollTimer()
 {
-    // Whole milliseconds, rounded up: the timer may fire late, never before the deadline.
-    const auto left = schedule_.deadline() - PollSchedule::Clock::now();
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
-    pollTimer_.start(std::max(ms, std::chrono::milliseconds(0)));
+    pollTimer_.startAt(schedule_.deadline());
 }
 
 void PollSession::onDurationTick()

@@ -6,6 +6,7 @@
 #include "MeasurementLog.h"
 #include "ModbusMaster.h"
 #include "PollPlan.h"
+#include "DeadlineTimer.h"
 #include "PollSchedule.h"
 #include "PortSelector.h"
 #include "SerialPort.h"
@@ -157,12 +158,12 @@ public:
     bool physicalUnits() const { return physicalUnits_; }
     bool saveLog() const { return saveLog_; }
     const QString& remainingTime() const { return remainingTime_; }
-    const QTimer& pollTimer() const { return pollTimer_; }
+    const DeadlineTimer& pollTimer() const { return pollTimer_; }
     // When the next tick is due (the poll timer is aimed at it).
     PollSchedule::Time tickDeadline() const { return schedule_.deadline(); }
     const PollSchedule& schedule() const { return schedule_; }
     // The poll harness puts a timing wrapper between the timer and onPollTick.
-    QTimer& pollTimer() { return pollTimer_; }
+    DeadlineTimer& pollTimer() { return pollTimer_; }
     const QTimer& durationTimer() const { return durationTimer_; }
     // The line over the current (or last) run: reset at every start.
     const LineStatistics& statistics() const { return statistics_; }
@@ -289,7 +290,7 @@ private:
     QTimer arrivalWatchDelay_;
 
     PollSchedule schedule_;
-    QTimer pollTimer_;
+    DeadlineTimer pollTimer_;
     QTimer durationTimer_;
     QTimer reopenTimer_;
 };

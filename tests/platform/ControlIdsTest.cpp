@@ -17,13 +17,13 @@ class ControlIds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testApp();
         setControlId(&window, 102);
         setControlId(edit, 1000);
         setControlId(first, 1);
         setControlId(second, 1);
     }
 
+    QApplication& app = testApp();  // first: the widgets below need it
     QWidget window;
     QGroupBox* group = new QGroupBox(&window);
     QLineEdit* edit = new QLineEdit(group);

@@ -1,5 +1,11 @@
 #include "PollSchedule.h"
 
+#include "CoreTestApp.h"
+#include "DeadlineTimer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -63,4 +69,48 @@ TEST(PollSchedule, ANewStartIsANewGrid)
     EXPECT_EQ(s.deadline(), at(1250ms));
     EXPECT_EQ(s.period(), 250ms);
     EXPECT_EQ(s.skippedSlots(), 0);
+}
+
+// The timer the schedule is kept with fires once, never before its moment, at once for a moment
+// gone by, at the later moment when moved, and not at all when stopped.
+TEST(DeadlineTimer, FiresOnceAtItsMomentNeverBefore)
+{
+    coreTestApp();
+    DeadlineTimer timer;
+    std::vector<PollSchedule::Time> fired;
+    QObject::connect(&timer, &DeadlineTimer::timeout, [&] { fired.push_back(PollSchedule::Clock::now()); });
+    auto runFor = [](std::chrono::milliseconds span) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < span.count())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+
+    const PollSchedule::Time soon = PollSchedule::Clock::now() + 30ms;
+    timer.startAt(soon);
+    EXPECT_TRUE(timer.isActive());
+    runFor(120ms);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_GE(fired[0], soon);
+    EXPECT_FALSE(timer.isActive());
+
+    fired.clear();
+    timer.startAt(PollSchedule::Clock::now() - 5ms);
+    runFor(20ms);
+    EXPECT_EQ(fired.size(), 1u) << "a moment gone by fires at once";
+
+    fired.clear();
+    timer.startAt(PollSchedule::Clock::now() + 20ms);
+    const PollSchedule::Time later = PollSchedule::Clock::now() + 60ms;
+    timer.startAt(later);
+    runFor(120ms);
+    ASSERT_EQ(fired.size(), 1u) << "moved, it fires once";
+    EXPECT_GE(fired[0], later);
+
+    fired.clear();
+    timer.startAt(PollSchedule::Clock::now() + 20ms);
+    timer.stop();
+    runFor(60ms);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_FALSE(timer.isActive());
 }

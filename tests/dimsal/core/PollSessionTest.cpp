@@ -41,6 +41,8 @@ inline void PrintTo(const ReplyJudgement& j, std::ostream* os)
     *os << "status " << static_cast<int>(j.status) << " exception " << static_cast<int>(j.exceptionCode);
 }
 
+using namespace std::chrono_literals;
+
 namespace {
 
 const QDateTime kStart(QDate(2026, 3, 14), QTime(10, 20, 30, 456));
@@ -400,7 +402,8 @@ TEST_F(Session, Model300PollsAndLogsWhatItShows)
     session->startPolling();
     EXPECT_TRUE(session->isRunning());
     EXPECT_TRUE(session->pollTimer().isActive());
-    EXPECT_EQ(session->pollTimer().interval(), 500);
+    EXPECT_EQ(session->pollTimer().deadline(), session->tickDeadline());
+    EXPECT_EQ(session->schedule().period(), 500ms);
     EXPECT_EQ(events, (std::vector<std::string>{"started", "counters"}));
 
     std::vector<std::array<QString, kValueBoxCount>> shown;
@@ -686,14 +689,14 @@ TEST_F(ScriptedPeer, GoodRepliesAreCountedAndAnswerTheNextRequest)
     // A tick handled before its time (the timer stopped and fired by hand): the timer is armed
     // again for the next slot of the schedule, a whole period after this tick's slot.
     session->pollTimer().stop();
+    const PollSchedule::Time slot = session->tickDeadline();
     events.clear();
     tick();
     ASSERT_TRUE(failures.empty()) << replyStatusMessage(failures[0]).toStdString();
     EXPECT_EQ(events, (std::vector<std::string>{"tick", "values", "counters"}));
     EXPECT_TRUE(session->pollTimer().isActive());
-    EXPECT_GT(session->pollTimer().interval(), 500);
-    EXPECT_LE(session->pollTimer().interval(), 1000);
-    EXPECT_EQ(session->pollTimer().timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(session->tickDeadline(), slot + 500ms);
+    EXPECT_EQ(session->pollTimer().deadline(), session->tickDeadline());
     EXPECT_EQ(session->replyCount(), 1u);
     EXPECT_EQ(session->requestCount(), 1u);
     EXPECT_EQ(session->values().valueTexts[0], "5000");
