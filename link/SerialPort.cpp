@@ -138,15 +138,23 @@ void SerialPort::write(std::span<const std::uint8_t> bytes)
     }
 }
 
+std::size_t SerialPort::queuedBytes() const
+{
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &queued) != 0 || queued <= 0)
+        return 0;
+    return static_cast<std::size_t>(queued);
+}
+
 Bytes SerialPort::readAvailable(std::size_t maxBytes)
 {
     if (fd_ < 0 || maxBytes == 0)
         return {};
-    int queued = 0;
-    if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued <= 0)
+    const std::size_t queued = queuedBytes();
+    if (queued == 0)
         return {};
     // Only what is queued, at most maxBytes: the rest stays queued for the next read.
-    Bytes buffer(std::min(static_cast<std::size_t>(queued), maxBytes));
+    Bytes buffer(std::min(queued, maxBytes));
     // The line discipline may hand over a queue in pieces (with a read threshold set it stops at
     // 64 bytes): read on until all that was queued is taken.
     std::size_t taken = 0;

@@ -31,6 +31,8 @@ public:
     void write(std::span<const std::uint8_t> bytes);
     // Takes at most `maxBytes` of the bytes already queued; never waits. Empty on nothing or error.
     Bytes readAvailable(std::size_t maxBytes);
+    // How many bytes are queued to be read now (0 with no port or on error); takes none.
+    std::size_t queuedBytes() const;
     void close();
 
     bool isOpen() const { return fd_ >= 0; }

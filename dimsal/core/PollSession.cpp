@@ -34,9 +34,7 @@ PollSession::PollSession(Clock& clock, QObject* parent)
     connect(&durationTimer_, &QTimer::timeout, this, [this] { onDurationTick(); });
     reopenTimer_.setInterval(kReopenIntervalMs);
     connect(&reopenTimer_, &QTimer::timeout, this, [this] { onReopenTick(); });
-    arrivalWatchDelay_.setSingleShot(true);
-    arrivalWatchDelay_.setTimerType(Qt::PreciseTimer);
-    connect(&arrivalWatchDelay_, &QTimer::timeout, this, [this] { watchArrivals(); });
+    connect(&arrivalWatchDelay_, &DeadlineTimer::timeout, this, [this] { onQuietOver(); });
 }
 
 PollSession::~PollSession()
@@ -299,14 +297,31 @@ void PollSession::sendPollRequest()
         emit frameRecorded(requestRecord(frame, rtuMode_, clock_.localNow().toMSecsSinceEpoch()));
     // A terminal wakes whoever polls it at every byte it takes in, threshold or not: the port is
     // watched only from the moment the last byte of a good reply can first be there (the request
-    // and the reply on the wire), rounded down so that the moment is not missed.
+    // and the reply on the wire).
     if (arrivalWatch_)
         arrivalWatch_->setEnabled(false);
-    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(charTime * (frame.size() + replyLength));
+    charTime_ = charTime;
+    const auto quiet = charTime * (frame.size() + replyLength);
     if (quiet.count() > 0)
-        arrivalWatchDelay_.start(quiet);
+        arrivalWatchDelay_.startAt(std::chrono::steady_clock::now() + quiet);
     else
         watchArrivals();
+}
+
+void PollSession::onQuietOver()
+{
+    // The bytes still missing cannot all be there before they have crossed the wire: sleep that
+    // long again rather than be woken at each of them. The last few are left to the watch, which
+    // tells the moment the reply is whole.
+    constexpr std::size_t kWatchedTail = 2;
+    const std::size_t expected = expectedReplyLength(plan_.replyDataBytes(), rtuMode_);
+    const std::size_t queued = port_.queuedBytes();
+    const std::size_t missing = expected > queued ? expected - queued : 0;
+    if (missing > kWatchedTail && charTime_.count() > 0) {
+        arrivalWatchDelay_.startAt(std::chrono::steady_clock::now() + charTime_ * missing);
+        return;
+    }
+    watchArrivals();
 }
 
 void PollSession::watchArrivals()

@@ -229,6 +229,8 @@ private:
     // kReceiveBufferSize bytes; the arrival record starts afresh.
     Bytes takeReceived();
     void watchArrivals();
+    // The wire time of the request and a good reply has passed since the request went out.
+    void onQuietOver();
     void forgetArrivals();
     void countReply(const ReplyJudgement& judgement, std::size_t receivedBytes);
     bool recordingFrames() const;
@@ -287,7 +289,8 @@ private:
     std::optional<SteadyTime> lastArrival_;
     Bytes arrived_;
     std::unique_ptr<QSocketNotifier> arrivalWatch_;
-    QTimer arrivalWatchDelay_;
+    DeadlineTimer arrivalWatchDelay_;
+    std::chrono::microseconds charTime_{0};  // one character on the line, for the arrival watch
 
     PollSchedule schedule_;
     DeadlineTimer pollTimer_;
