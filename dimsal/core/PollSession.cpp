@@ -313,11 +313,13 @@ void PollSession::onQuietOver()
     // The bytes still missing cannot all be there before they have crossed the wire: sleep that
     // long again rather than be woken at each of them. The last few are left to the watch, which
     // tells the moment the reply is whole.
+    // Stopped, no tick comes to end the wait: the watch takes over, as it costs nothing while
+    // the line is silent.
     constexpr std::size_t kWatchedTail = 2;
     const std::size_t expected = expectedReplyLength(plan_.replyDataBytes(), rtuMode_);
     const std::size_t queued = port_.queuedBytes();
     const std::size_t missing = expected > queued ? expected - queued : 0;
-    if (missing > kWatchedTail && charTime_.count() > 0) {
+    if (running_ && missing > kWatchedTail && charTime_.count() > 0) {
         arrivalWatchDelay_.startAt(std::chrono::steady_clock::now() + charTime_ * missing);
         return;
     }
