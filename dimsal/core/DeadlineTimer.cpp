@@ -48,11 +48,11 @@ void DeadlineTimer::startAt(Time deadline)
         return;
     }
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    itimerspec spec{};
+    itimerspec expiry{};
     // A zero expiry would disarm the timer: a moment at or before the clock's origin is "now".
-    spec.it_value.tv_sec = sinceEpoch > 0 ? static_cast<time_t>(sinceEpoch / 1000000000) : 0;
-    spec.it_value.tv_nsec = sinceEpoch > 0 ? static_cast<long>(sinceEpoch % 1000000000) : 1;
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    expiry.it_value.tv_sec = sinceEpoch > 0 ? static_cast<time_t>(sinceEpoch / 1000000000) : 0;
+    expiry.it_value.tv_nsec = sinceEpoch > 0 ? static_cast<long>(sinceEpoch % 1000000000) : 1;
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &expiry, nullptr);
     notifier_->setEnabled(true);
 }
 
