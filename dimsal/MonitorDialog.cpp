@@ -82,10 +82,8 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
 MonitorDialog::~MonitorDialog()
 {
     // The panels are top-level windows of their own; they go with the window they edit.
-    delete filePanel_.data();
-    delete portPanel_.data();
-    delete modbusPanel_.data();
-    delete nominalPanel_.data();
+    for (const QPointer<SettingsPanel>& panel : panels_)
+        delete panel.data();
     // The session's signals must not reach a window that is half gone.
     session_->disconnect(this);
 }
@@ -124,16 +122,16 @@ void MonitorDialog::connectSession()
     connect(s, &PollSession::valuesUpdated, this, [this] { showSession(); });
     connect(s, &PollSession::countersChanged, this, [this] { showSession(); });
     connect(s, &PollSession::recordingEnded, this, [this] { loadForm(); });
-    connect(s, &PollSession::pollingChanged, this, [this](bool running) {
-        if (running)
-            setPollingControls();
-        else
+    connect(s, &PollSession::stateChanged, this, [this](PollSession::State state) {
+        if (state == PollSession::State::Stopped)
             setIdleControls();
+        else
+            setPollingControls();
     });
     connect(s, &PollSession::startRefused, this, [this](PollSession::StartRefusal why) { onStartRefused(why); });
     connect(s, &PollSession::replyFailed, this, [this](const ReplyJudgement& j) { onReplyFailed(j); });
     connect(s, &PollSession::logFailed, this, [this](const QString& path) { onLogFailed(path); });
-    connect(s, &PollSession::remainingTimeChanged, this,
+    connect(&s->recording(), &TimedRecording::remainingTimeChanged, this,
             [this](const QString& remaining) { ui_->editRemaining->setText(remaining); });
     connect(s, &PollSession::minPollPeriodChanged, this, [this] { showMinPollPeriod(); });
 }
@@ -143,18 +141,42 @@ bool MonitorDialog::saveForm()
     // The boxes are taken back as they stand: they must show the session first.
     if (loadPending_)
         loadForm();
-    // Fields after one the exchange refuses keep the session's values.
-    form_ = session_->form();
+    // Fields after one the exchange refuses keep the session's values. Only what a person can
+    // type goes to the session: the counters and texts are the session's own.
+    form_ = formOfSession();
     const bool ok = dx_->save();
-    session_->takeForm(form_);
+    session_->takeTyped(PollSession::Typed{form_.saveLog, form_.physicalUnits, form_.pollPeriod, form_.recordTime,
+                                           form_.recordTimed});
     return ok;
 }
 
 void MonitorDialog::loadForm()
 {
     loadPending_ = false;
-    form_ = session_->form();
+    form_ = formOfSession();
     dx_->load();
+}
+
+MonitorDialog::Form MonitorDialog::formOfSession() const
+{
+    const MonitorValues& values = session_->readings().values();
+    const PollSession::Typed typed = session_->typed();
+    Form f;
+    f.valueTexts = values.valueTexts;
+    f.spareTexts = values.spareTexts;
+    f.powerFactorTexts = values.powerFactorTexts;
+    f.positiveSequenceText = values.positiveSequenceText;
+    f.negativeSequenceText = values.negativeSequenceText;
+    f.replyCount = session_->replyCount();
+    f.requestCount = session_->requestCount();
+    f.saveLog = typed.saveLog;
+    f.physicalUnits = typed.physicalUnits;
+    f.pollPeriod = typed.pollPeriod;
+    f.minPollPeriod = session_->readings().minPollPeriod();
+    f.recordTime = typed.recordTime;
+    f.recordTimed = typed.recordTimed;
+    f.remainingTime = session_->recording().remainingTime();
+    return f;
 }
 
 void MonitorDialog::showSession()
@@ -180,7 +202,6 @@ void MonitorDialog::showSession()
 void MonitorDialog::initialise()
 {
     setWindowIcon(icon_);
-    fileDialogOpen_ = false;
     session_->begin();
     loadForm();
     setIdleControls();
@@ -188,80 +209,50 @@ void MonitorDialog::initialise()
     updatePortToolTips();
 }
 
-void MonitorDialog::showPanel(SettingsPanel* panel, int resourceId, int x, int y)
+SettingsPanel* MonitorDialog::makePanel(PanelKind kind)
 {
-    setControlId(panel, resourceId);
+    switch (kind) {
+    case PanelKind::File: {
+        auto* panel = new FilePanel(*session_);
+        connect(panel, &FilePanel::openRequested, this, [this] { loadConfigFile(); });
+        connect(this, &MonitorDialog::fileDialogShown, panel, &FilePanel::holdOpen);
+        return panel;
+    }
+    case PanelKind::Port: {
+        auto* panel = new PortPanel(*session_);
+        connect(panel, &PortPanel::portSwitched, this, [this] { updatePortToolTips(); });
+        return panel;
+    }
+    case PanelKind::Modbus:
+        return new ModbusPanel(*session_, prompter_);
+    case PanelKind::Nominal:
+        return new NominalPanel(*session_);
+    }
+    return nullptr;
+}
+
+void MonitorDialog::openPanel(PanelKind kind)
+{
+    // Where each panel shows, below its header label.
+    static constexpr std::array<QPoint, 4> kOffsets{QPoint(10, 60), QPoint(55, 60), QPoint(115, 60), QPoint(180, 60)};
+    QPointer<SettingsPanel>& slot = panels_[static_cast<std::size_t>(kind)];
+    if (slot)
+        slot->closePanel();
+    SettingsPanel* panel = makePanel(kind);
+    connect(panel, &SettingsPanel::closed, this, [this](SettingsPanel* closed) {
+        for (QPointer<SettingsPanel>& shown : panels_) {
+            if (shown == closed)
+                shown = nullptr;
+        }
+    });
+    slot = panel;
     panel->adjustSize();
-    panel->move(frameGeometry().topLeft() + QPoint(x, y));
+    panel->move(frameGeometry().topLeft() + kOffsets[static_cast<std::size_t>(kind)]);
     panel->winId();
     if (panel->windowHandle() && windowHandle())
         panel->windowHandle()->setTransientParent(windowHandle());
     panel->show();
     panel->activateWindow();
-}
-
-void MonitorDialog::openFilePanel()
-{
-    if (filePanel_)
-        filePanel_->closePanel();
-    filePanel_ = new FilePanel(*this);
-    showPanel(filePanel_, 131, 10, 60);
-}
-
-void MonitorDialog::openPortPanel()
-{
-    if (portPanel_)
-        portPanel_->closePanel();
-    portPanel_ = new PortPanel(*this);
-    showPanel(portPanel_, 132, 55, 60);
-}
-
-void MonitorDialog::openModbusPanel()
-{
-    if (modbusPanel_)
-        modbusPanel_->closePanel();
-    modbusPanel_ = new ModbusPanel(*this);
-    showPanel(modbusPanel_, 134, 115, 60);
-}
-
-void MonitorDialog::openNominalPanel()
-{
-    if (nominalPanel_)
-        nominalPanel_->closePanel();
-    nominalPanel_ = new NominalPanel(*this);
-    showPanel(nominalPanel_, 135, 180, 60);
-}
-
-FilePanel* MonitorDialog::filePanel() const
-{
-    return filePanel_;
-}
-
-PortPanel* MonitorDialog::portPanel() const
-{
-    return portPanel_;
-}
-
-ModbusPanel* MonitorDialog::modbusPanel() const
-{
-    return modbusPanel_;
-}
-
-NominalPanel* MonitorDialog::nominalPanel() const
-{
-    return nominalPanel_;
-}
-
-void MonitorDialog::forgetPanel(SettingsPanel* panel)
-{
-    if (filePanel_ == panel)
-        filePanel_ = nullptr;
-    if (portPanel_ == panel)
-        portPanel_ = nullptr;
-    if (modbusPanel_ == panel)
-        modbusPanel_ = nullptr;
-    if (nominalPanel_ == panel)
-        nominalPanel_ = nullptr;
 }
 
 void MonitorDialog::onSystemCommand(int id)
@@ -281,7 +272,7 @@ void MonitorDialog::onDefaultButton()
 void MonitorDialog::onRecordTimedClicked()
 {
     saveForm();
-    ui_->editRecordTime->setReadOnly(!session_->recordTimed());
+    ui_->editRecordTime->setReadOnly(!session_->recording().recordTimed());
     loadForm();
 }
 
@@ -319,21 +310,15 @@ void MonitorDialog::contextMenuEvent(QContextMenuEvent* event)
 bool MonitorDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == ui_->labelFile) {
-            openFilePanel();
-            return true;
-        }
-        if (watched == ui_->labelPort) {
-            openPortPanel();
-            return true;
-        }
-        if (watched == ui_->labelModbus) {
-            openModbusPanel();
-            return true;
-        }
-        if (watched == ui_->labelNominal) {
-            openNominalPanel();
-            return true;
+        const std::array<std::pair<QObject*, PanelKind>, 4> labels{{{ui_->labelFile, PanelKind::File},
+                                                                   {ui_->labelPort, PanelKind::Port},
+                                                                   {ui_->labelModbus, PanelKind::Modbus},
+                                                                   {ui_->labelNominal, PanelKind::Nominal}}};
+        for (const auto& [label, kind] : labels) {
+            if (watched == label) {
+                openPanel(kind);
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -344,7 +329,7 @@ bool MonitorDialog::eventFilter(QObject* watched, QEvent* event)
 void MonitorDialog::setIdleControls()
 {
     ui_->editPeriod->setReadOnly(false);
-    ui_->editRecordTime->setReadOnly(!session_->recordTimed());
+    ui_->editRecordTime->setReadOnly(!session_->recording().recordTimed());
     ui_->checkRecordTime->setEnabled(true);
     ui_->checkSave->setEnabled(true);
     update();
@@ -402,7 +387,7 @@ void MonitorDialog::onLogFailed(const QString& path)
 
 void MonitorDialog::showMinPollPeriod()
 {
-    ui_->editMinPeriod->setText(QString::number(session_->minPollPeriod()));
+    ui_->editMinPeriod->setText(QString::number(session_->readings().minPollPeriod()));
     ui_->editPeriod->setText(QString::number(session_->pollPeriod()));
 }
 
@@ -411,19 +396,19 @@ void MonitorDialog::showMinPollPeriod()
 void MonitorDialog::toggleUnits()
 {
     saveForm();
-    const bool physical = session_->physicalUnits();
+    const bool physical = session_->readings().physicalUnits();
     ui_->toggleUnits->setText(unitsToggleCaption(physical));
     for (const GroupCaption& g : kGroupCaptions) {
         if (auto* group = controls_.findAs<QGroupBox>(g.controlId))
             group->setTitle(QCoreApplication::translate("ValueBoxes", physical ? g.physicalCaption : g.codeCaption));
     }
-    session_->refreshDisplay();
+    session_->readings().refreshDisplay();
     loadForm();
 }
 
 void MonitorDialog::valueBoxColour()
 {
-    const ParamPresent& present = session_->paramPresent();
+    const ParamPresent& present = session_->readings().paramPresent();
     for (int j = 0; j < kValueBoxCount; ++j) {
         auto* box = controls_.findAs<QLineEdit>(kParameterControls[j].valueBox);
         if (!box)
@@ -443,20 +428,20 @@ void MonitorDialog::valueBoxColour()
 
 void MonitorDialog::loadConfigFile()
 {
-    fileDialogOpen_ = true;
+    emit fileDialogShown(true);
     const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, configFileRequest(false, QString()));
     if (chosen) {
-        const PollSession::ConfigLoadResult result = session_->loadConfigFile(chosen->fileName, chosen->path);
-        if (filePanel_)
-            filePanel_->setFileName(session_->configName());
+        const MonitorReadings::ConfigLoadResult result = session_->loadConfigFile(chosen->fileName, chosen->path);
+        if (auto* filePanel = panel<FilePanel>())
+            filePanel->setFileName(session_->readings().configName());
         switch (result.outcome) {
-        case PollSession::ConfigLoad::Loaded:
+        case MonitorReadings::ConfigLoad::Loaded:
             break;
-        case PollSession::ConfigLoad::CannotOpen:
+        case MonitorReadings::ConfigLoad::CannotOpen:
             // Deliberate: the box says "create" for a file that could not be opened.
             prompter_.message(this, tr("Не могу создать файл "), tr("Ой"), PromptButtons::Ok, PromptIcon::Exclamation);
             break;
-        case PollSession::ConfigLoad::Incomplete:
+        case MonitorReadings::ConfigLoad::Incomplete:
             prompter_.message(this,
                               tr("Файл конфигурации неполон или поврежден:\n") + chosen->fileName + QLatin1Char('\n')
                                   + result.incompleteField,
@@ -464,22 +449,15 @@ void MonitorDialog::loadConfigFile()
             break;
         }
     }
-    fileDialogOpen_ = false;
+    emit fileDialogShown(false);
     session_->settlePlan();
     valueBoxColour();
     update();
     loadForm();
 }
 
-// ---------------------------------------------------------------- panels' operations
-
-void MonitorDialog::changePort(const QString& portName)
-{
-    session_->switchPort(portName);
-    updatePortToolTips();
-}
-
 void MonitorDialog::updatePortToolTips()
 {
-    ui_->labelPort->setToolTip(translatedPortToolTip(session_->portToolTip(session_->openPort())));
+    const PollLine& line = session_->line();
+    ui_->labelPort->setToolTip(translatedPortToolTip(line.portToolTip(line.openPort())));
 }

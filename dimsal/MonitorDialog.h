@@ -10,15 +10,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class Clock;
 class DataExchange;
 class Prompter;
-class FilePanel;
-class PortPanel;
-class ModbusPanel;
-class NominalPanel;
 class SettingsPanel;
 class SystemMenu;
 class QAction;
@@ -43,17 +40,19 @@ public:
 
     // ---- start-up, small handlers
     void initialise();
-    void openFilePanel();
-    void openPortPanel();
-    void openModbusPanel();
-    void openNominalPanel();
-    // The panel shown now, nullptr when none.
-    FilePanel* filePanel() const;
-    PortPanel* portPanel() const;
-    ModbusPanel* modbusPanel() const;
-    NominalPanel* nominalPanel() const;
-    // A panel that closed itself.
-    void forgetPanel(SettingsPanel* panel);
+    // The settings panels the header labels open, one of each kind: asked again, the open one
+    // closes first.
+    enum class PanelKind { File, Port, Modbus, Nominal };
+    void openPanel(PanelKind kind);
+    // The panel of that type shown now, nullptr when none.
+    template <typename Panel> Panel* panel() const
+    {
+        for (const QPointer<SettingsPanel>& shown : panels_) {
+            if (auto* found = qobject_cast<Panel*>(shown.data()))
+                return found;
+        }
+        return nullptr;
+    }
     // Ids 16..31 open the About box (the "About" item of the context menu and F1 send 16).
     void onSystemCommand(int id);
     // The hidden default button: Enter takes the typed fields and shows them again.
@@ -65,12 +64,6 @@ public:
 
     // ---- configuration: the open dialog, the file read by the session, the boxes
     void loadConfigFile();
-    // While the file dialog is shown the file panel stays open.
-    bool isFileDialogOpen() const { return fileDialogOpen_; }
-
-    // ---- operations of the settings panels
-    // A port picked in the port panel; the port label's tooltip follows.
-    void changePort(const QString& portName);
 
     // ---- the views beside the window: "Обмен по линии" (Ctrl+T) and "График" (Ctrl+G); each
     // opens once and is brought forward when asked again.
@@ -81,8 +74,8 @@ public:
     QAction* trafficAction() const { return trafficAction_; }
     QAction* trendAction() const { return trendAction_; }
 
-    // The window's data exchange with the session: save takes the controls into the session
-    // (false when a typed field was refused with a message), load shows the session's fields.
+    // The window's data exchange with the session: save hands what a person typed to the session
+    // (false when a typed field was refused with a message), load shows the session's state.
     bool saveForm();
     void loadForm();
     // Shows what the session changed: at once, or during a poll tick once the tick is over (one
@@ -94,10 +87,33 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // The file dialog is shown (true) or gone again: the file panel stays open meanwhile.
+    void fileDialogShown(bool shown);
+
 private:
+    // What the form's boxes show and what a person types into them, as the data exchange sees it.
+    struct Form {
+        std::array<QString, kValueBoxCount> valueTexts;
+        std::array<QString, 5> spareTexts;
+        std::array<QString, 3> powerFactorTexts;
+        QString positiveSequenceText;
+        QString negativeSequenceText;
+        unsigned replyCount = 0;
+        unsigned requestCount = 0;
+        bool saveLog = false;
+        bool physicalUnits = false;
+        unsigned pollPeriod = 500;
+        unsigned minPollPeriod = 0;
+        QString recordTime;
+        bool recordTimed = false;
+        QString remainingTime;
+    };
+    Form formOfSession() const;
+
     void bindControls();
     void connectSession();
-    void showPanel(SettingsPanel* panel, int resourceId, int x, int y);
+    SettingsPanel* makePanel(PanelKind kind);
     void setIdleControls();
     void setPollingControls();
     void showMinPollPeriod();
@@ -115,16 +131,12 @@ private:
     // The form's controls by number, for the many look-ups of bindings and colours.
     ControlIndex controls_;
     std::unique_ptr<SystemMenu> systemMenu_;
-    // What the controls are exchanged with: a copy of the session's fields.
-    PollSession::Form form_;
+    // What the controls are exchanged with.
+    Form form_;
     QIcon icon_;
-    bool fileDialogOpen_ = false;
     bool loadPending_ = false;
 
-    QPointer<FilePanel> filePanel_;
-    QPointer<PortPanel> portPanel_;
-    QPointer<ModbusPanel> modbusPanel_;
-    QPointer<NominalPanel> nominalPanel_;
+    std::array<QPointer<SettingsPanel>, 4> panels_;  // by PanelKind
 
     void addViewActions();
     QAction* trafficAction_ = nullptr;

@@ -4,36 +4,10 @@
 #include "MonitorDialog.h"
 
 #include "Clock.h"
-#include "TrafficWindow.h"
+#include "SideWindows.h"
 #include "TrendWindow.h"
 
 #include <QAction>
-
-namespace {
-
-LineSummary summaryOf(const LineStatistics& statistics)
-{
-    LineSummary summary;
-    summary.counts.requests = statistics.requests();
-    summary.counts.good = statistics.good();
-    summary.counts.noReply = statistics.noReply();
-    summary.counts.badChecksum = statistics.badChecksum();
-    summary.counts.exceptions = statistics.exceptionTotal();
-    summary.counts.malformed = statistics.malformed();
-    if (const auto times = statistics.responseTimes())
-        summary.responseTimes = std::array{times->min, times->median, times->p95, times->max};
-    return summary;
-}
-
-// Opens a view once; asked again, brings it forward.
-template <typename Window> void bringForward(Window* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-}  // namespace
 
 void MonitorDialog::addViewActions()
 {
@@ -49,23 +23,7 @@ void MonitorDialog::addViewActions()
 
 TrafficWindow* MonitorDialog::openTrafficWindow()
 {
-    if (!trafficWindow_) {
-        auto* window = new TrafficWindow(prompter_, this);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowIcon(icon_);
-        PollSession* s = session_.get();
-        // Connected only while the window lives: the session records no frame without it.
-        connect(s, &PollSession::frameRecorded, window, &TrafficWindow::addFrame);
-        const auto showStatistics = [window, s] { window->showSummary(summaryOf(s->statistics())); };
-        connect(s, &PollSession::statisticsChanged, window, showStatistics);
-        connect(s, &PollSession::pollingChanged, window, showStatistics);
-        // A request is counted as it goes out, after the reply before it was judged.
-        connect(s, &PollSession::countersChanged, window, showStatistics);
-        showStatistics();
-        trafficWindow_ = window;
-    }
-    bringForward(trafficWindow_.data());
-    return trafficWindow_;
+    return ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, *session_);
 }
 
 TrendWindow* MonitorDialog::openTrendWindow()
@@ -75,12 +33,14 @@ TrendWindow* MonitorDialog::openTrendWindow()
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowIcon(icon_);
         PollSession* s = session_.get();
-        window->setParameters(s->paramPresent());
+        const MonitorReadings& readings = s->readings();
+        window->setParameters(readings.paramPresent());
         // The parameters shown follow a newly loaded configuration (its plan settles the minimum period).
         connect(s, &PollSession::minPollPeriodChanged, window,
-                [window, s] { window->setParameters(s->paramPresent()); });
-        connect(s, &PollSession::valuesUpdated, window, [window, s] {
-            window->addValues(s->clock().localNow().toMSecsSinceEpoch(), s->values().valueTexts, s->physicalUnits());
+                [window, &readings] { window->setParameters(readings.paramPresent()); });
+        connect(s, &PollSession::valuesUpdated, window, [window, s, &readings] {
+            window->addValues(s->clock().localNow().toMSecsSinceEpoch(), readings.values().valueTexts,
+                              readings.physicalUnits());
         });
         trendWindow_ = window;
     }

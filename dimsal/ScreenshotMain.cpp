@@ -72,16 +72,16 @@ int main(int argc, char** argv)
     MonitorDialog dialog(prompter, clock);
     dialog.show();
     QApplication::processEvents();
-    if (dialog.session().chosenPort() == PollSession::kNoPort) {
+    if (dialog.session().line().chosenPort() == PollLine::kNoPort) {
         std::fprintf(stderr, "dimsal-screenshot: no port opened (map COM1 with QZV_COM1)\n");
         return 1;
     }
 
-    dialog.openFilePanel();
-    dialog.filePanel()->onOpenClicked();
-    if (dialog.filePanel())
-        dialog.filePanel()->closePanel();
-    if (dialog.session().plan().pollList.isEmpty() || prompter.messages) {
+    dialog.openPanel(MonitorDialog::PanelKind::File);
+    dialog.panel<FilePanel>()->onOpenClicked();
+    if (dialog.panel<FilePanel>())
+        dialog.panel<FilePanel>()->closePanel();
+    if (dialog.session().readings().plan().pollList.isEmpty() || prompter.messages) {
         std::fprintf(stderr, "dimsal-screenshot: the configuration did not load\n");
         return 1;
     }

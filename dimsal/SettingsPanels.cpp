@@ -2,7 +2,7 @@
 
 #include "ControlIds.h"
 #include "DataExchange.h"
-#include "MonitorDialog.h"
+#include "PollSession.h"
 #include "RegisterMap.h"
 #include "TextRules.h"
 #include "Translations.h"
@@ -36,8 +36,8 @@ void selectStartingWith(QComboBox* combo, const QString& text, int startAfter)
 
 // ---------------------------------------------------------------- SettingsPanel
 
-SettingsPanel::SettingsPanel(MonitorDialog& owner, int resourceId)
-    : QFrame(nullptr, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner), resourceId_(resourceId)
+SettingsPanel::SettingsPanel(PollSession& session, int resourceId)
+    : QFrame(nullptr, Qt::Dialog | Qt::FramelessWindowHint), session_(session), resourceId_(resourceId)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setControlId(this, resourceId);
@@ -91,19 +91,19 @@ void SettingsPanel::closePanel()
         return;
     closed_ = true;
     hide();
-    owner_.forgetPanel(this);
+    emit closed(this);
     deleteLater();
 }
 
 // ---------------------------------------------------------------- FilePanel
 
-FilePanel::FilePanel(MonitorDialog& owner) : SettingsPanel(owner, 131), ui_(std::make_unique<Ui::FilePanel>())
+FilePanel::FilePanel(PollSession& session) : SettingsPanel(session, 131), ui_(std::make_unique<Ui::FilePanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1109};
     ui_->labelOpen->installEventFilter(this);
     watchFocus({ui_->editFileName});
-    setFileName(owner_.session().configName());
+    setFileName(session_.readings().configName());
     ui_->editFileName->setFocus();
 }
 
@@ -121,14 +121,14 @@ QString FilePanel::fileName() const
 
 void FilePanel::onOpenClicked()
 {
-    owner_.loadConfigFile();
+    emit openRequested();
     if (!isClosed())
-        setFileName(owner_.session().configName());
+        setFileName(session_.readings().configName());
 }
 
 void FilePanel::applyClosingRule(QWidget*)
 {
-    if (!owner_.isFileDialogOpen())
+    if (!heldOpen_)
         closePanel();
 }
 
@@ -139,7 +139,7 @@ bool FilePanel::eventFilter(QObject* watched, QEvent* event)
         onOpenClicked();
         return true;
     }
-    // The file dialog is modal: while it is shown isFileDialogOpen() keeps the panel open; its
+    // The file dialog is modal: while it is shown holdOpen keeps the panel open; its
     // loss of focus is judged by that alone, not by the generic modal guard.
     if (watched == ui_->editFileName && event->type() == QEvent::FocusOut && !isClosed()
         && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
@@ -151,7 +151,7 @@ bool FilePanel::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- PortPanel
 
-PortPanel::PortPanel(MonitorDialog& owner) : SettingsPanel(owner, 132), ui_(std::make_unique<Ui::PortPanel>())
+PortPanel::PortPanel(PollSession& session) : SettingsPanel(session, 132), ui_(std::make_unique<Ui::PortPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1023, 1087, 1088, 1089};
@@ -171,29 +171,30 @@ PortPanel::~PortPanel() = default;
 void PortPanel::showStoredSelections()
 {
     const QSignalBlocker b1(ui_->comboPort), b2(ui_->comboStopBits), b3(ui_->comboParity), b4(ui_->comboBaud);
-    const PollSession& session = owner_.session();
-    selectStartingWith(ui_->comboPort, session.chosenPort(), 0);
-    selectStartingWith(ui_->comboStopBits, session.linkTexts().stopBits, 0);
-    selectStartingWith(ui_->comboParity, session.linkTexts().parity, 0);
-    selectStartingWith(ui_->comboBaud, session.linkTexts().baud, 0);
+    const PollLine& line = session_.line();
+    selectStartingWith(ui_->comboPort, line.chosenPort(), 0);
+    selectStartingWith(ui_->comboStopBits, line.linkTexts().stopBits, 0);
+    selectStartingWith(ui_->comboParity, line.linkTexts().parity, 0);
+    selectStartingWith(ui_->comboBaud, line.linkTexts().baud, 0);
     showPortToolTips();
 }
 
 void PortPanel::showPortToolTips()
 {
-    const PollSession& session = owner_.session();
+    const PollLine& line = session_.line();
     for (int i = 0; i < ui_->comboPort->count(); ++i)
-        ui_->comboPort->setItemData(i, translatedPortToolTip(session.portToolTip(ui_->comboPort->itemText(i))),
+        ui_->comboPort->setItemData(i, translatedPortToolTip(line.portToolTip(ui_->comboPort->itemText(i))),
                                     Qt::ToolTipRole);
-    ui_->comboPort->setToolTip(translatedPortToolTip(session.portToolTip(session.openPort())));
+    ui_->comboPort->setToolTip(translatedPortToolTip(line.portToolTip(line.openPort())));
 }
 
 void PortPanel::onPortSelected()
 {
-    owner_.changePort(ui_->comboPort->currentText());
+    session_.line().switchPort(ui_->comboPort->currentText());
+    emit portSwitched();
     // The list shows the port in effect (a port that would not open falls back silently).
     const QSignalBlocker block(ui_->comboPort);
-    selectStartingWith(ui_->comboPort, owner_.session().chosenPort(), 1);
+    selectStartingWith(ui_->comboPort, session_.line().chosenPort(), 1);
     showPortToolTips();
 }
 
@@ -202,22 +203,23 @@ void PortPanel::onLineSettingSelected(QComboBox* list)
     if (list->currentIndex() < 0)
         return;
     const QString text = list->currentText();
-    PollSession& session = owner_.session();
+    PollLine& line = session_.line();
     if (list == ui_->comboParity)
-        session.changeLineSetting(PollSession::LineSetting::Parity, text);
+        line.changeLineSetting(PollLine::LineSetting::Parity, text);
     else if (list == ui_->comboStopBits)
-        session.changeLineSetting(PollSession::LineSetting::StopBits, text);
+        line.changeLineSetting(PollLine::LineSetting::StopBits, text);
     else
-        session.changeLineSetting(PollSession::LineSetting::Baud, text);
+        line.changeLineSetting(PollLine::LineSetting::Baud, text);
 }
 
 // ---------------------------------------------------------------- ModbusPanel
 
-ModbusPanel::ModbusPanel(MonitorDialog& owner) : SettingsPanel(owner, 134), ui_(std::make_unique<Ui::ModbusPanel>())
+ModbusPanel::ModbusPanel(PollSession& session, Prompter& prompter)
+    : SettingsPanel(session, 134), ui_(std::make_unique<Ui::ModbusPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1090, 1091, 1092};
-    dx_ = std::make_unique<DataExchange>(owner_.prompter(), this, QStringLiteral("Mervola"));
+    dx_ = std::make_unique<DataExchange>(prompter, this, QStringLiteral("Mervola"));
     dx_->bindRadioGroup({ui_->radioAscii, ui_->radioRtu}, &mode_);
     dx_->bindByte(ui_->editAddress, &address_);
 
@@ -226,8 +228,8 @@ ModbusPanel::ModbusPanel(MonitorDialog& owner) : SettingsPanel(owner, 134), ui_(
         spinText->hide();
     ui_->spinAddress->setRange(0, 255);
     ui_->spinAddress->setWrapping(true);
-    address_ = owner_.session().slaveAddress();
-    mode_ = owner_.session().rtuMode() ? 1 : 0;
+    address_ = session_.line().slaveAddress();
+    mode_ = session_.line().rtuMode() ? 1 : 0;
     dx_->load();
     {
         const QSignalBlocker block(ui_->spinAddress);
@@ -270,7 +272,7 @@ void ModbusPanel::takeAddress(QWidget* newFocus)
         // by the closing rule the panel stays open; the address keeps its value.
         return;
     }
-    owner_.session().setSlaveAddress(address_);
+    session_.line().setSlaveAddress(address_);
     applyClosingRule(newFocus);
 }
 
@@ -279,21 +281,22 @@ void ModbusPanel::onModeClicked(int mode)
     dx_->save();  // a refused address does not stop the mode change
     mode_ = mode;
     ui_->editAddress->setFocus();
-    owner_.session().setRtuMode(mode_ == 1);
+    session_.line().setRtuMode(mode_ == 1);
 }
 
 // ---------------------------------------------------------------- NominalPanel
 
-NominalPanel::NominalPanel(MonitorDialog& owner) : SettingsPanel(owner, 135), ui_(std::make_unique<Ui::NominalPanel>())
+NominalPanel::NominalPanel(PollSession& session)
+    : SettingsPanel(session, 135), ui_(std::make_unique<Ui::NominalPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1098, 1099};
     {
         const QSignalBlocker b1(ui_->comboNominalVoltage), b2(ui_->comboNominalCurrent);
         selectStartingWith(ui_->comboNominalVoltage,
-                           QString::asprintf("%.0f", owner_.session().factors().nominalVoltage), 0);
+                           QString::asprintf("%.0f", session_.readings().factors().nominalVoltage), 0);
         selectStartingWith(ui_->comboNominalCurrent,
-                           QString::asprintf("%.1f", owner_.session().factors().nominalCurrent), 0);
+                           QString::asprintf("%.1f", session_.readings().factors().nominalCurrent), 0);
     }
     watchFocus({ui_->comboNominalVoltage, ui_->comboNominalCurrent});
     connect(ui_->comboNominalVoltage, &QComboBox::currentIndexChanged, this, [this] { onVoltageSelected(); });
@@ -306,11 +309,11 @@ NominalPanel::~NominalPanel() = default;
 void NominalPanel::onVoltageSelected()
 {
     if (ui_->comboNominalVoltage->currentIndex() >= 0)
-        owner_.session().setNominalVoltage(parseRealText(ui_->comboNominalVoltage->currentText()));
+        session_.readings().setNominalVoltage(parseRealText(ui_->comboNominalVoltage->currentText()));
 }
 
 void NominalPanel::onCurrentSelected()
 {
     if (ui_->comboNominalCurrent->currentIndex() >= 0)
-        owner_.session().setNominalCurrent(parseRealText(ui_->comboNominalCurrent->currentText()));
+        session_.readings().setNominalCurrent(parseRealText(ui_->comboNominalCurrent->currentText()));
 }

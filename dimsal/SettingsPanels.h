@@ -9,7 +9,8 @@
 #include <vector>
 
 class DataExchange;
-class MonitorDialog;
+class PollSession;
+class Prompter;
 class QComboBox;
 
 namespace Ui {
@@ -20,14 +21,15 @@ class NominalPanel;
 }  // namespace Ui
 
 // A small settings window shown over the monitor by a header label. It has no OK or Cancel:
-// every change is applied at once, and the panel closes itself as soon as the keyboard focus
-// leaves it. It is a separate top-level window (not a child of the monitor), so that its control
-// identifiers never mix with the monitor's when controls are looked up by identifier.
+// every change is applied to the session at once, and the panel closes itself as soon as the
+// keyboard focus leaves it. It is a separate top-level window (not a child of the monitor), so
+// that its control identifiers never mix with the monitor's when controls are looked up by
+// identifier. What the window must know travels by signals.
 class SettingsPanel : public QFrame {
     Q_OBJECT
 
 public:
-    SettingsPanel(MonitorDialog& owner, int resourceId);
+    SettingsPanel(PollSession& session, int resourceId);
     ~SettingsPanel() override;
 
     int resourceId() const { return resourceId_; }
@@ -35,9 +37,12 @@ public:
     // window of the program has the focus, or when the focus owner's identifier is one of the
     // panel's own (the identifier alone counts, whichever window the control belongs to).
     virtual void applyClosingRule(QWidget* newFocus);
-    // Hides the panel, tells the monitor, and discards it.
+    // Hides the panel, says so (closed), and discards it.
     void closePanel();
     bool isClosed() const { return closed_; }
+
+signals:
+    void closed(SettingsPanel* panel);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,7 +51,7 @@ protected:
     void watchFocus(std::initializer_list<QWidget*> controls);
     bool ownsId(int id) const;
 
-    MonitorDialog& owner_;
+    PollSession& session_;
     std::vector<int> ownIds_;
 
 private:
@@ -63,30 +68,40 @@ class FilePanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    explicit FilePanel(MonitorDialog& owner);
+    explicit FilePanel(PollSession& session);
     ~FilePanel() override;
     void setFileName(const QString& name);
     QString fileName() const;
-    // Label 1108 "Открыть".
+    // Label 1108 "Открыть": asks for a file (openRequested), then shows the name in effect.
     void onOpenClicked();
+    // While the file dialog is shown the panel stays open.
+    void holdOpen(bool held) { heldOpen_ = held; }
     // Closes whenever edit 1109 loses the focus, unless the file dialog has taken it.
     void applyClosingRule(QWidget* newFocus) override;
+
+signals:
+    void openRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::FilePanel> ui_;
+    bool heldOpen_ = false;
 };
 
 class PortPanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    explicit PortPanel(MonitorDialog& owner);
+    explicit PortPanel(PollSession& session);
     ~PortPanel() override;
     void onPortSelected();
     void onLineSettingSelected(QComboBox* list);
+
+signals:
+    // Another port was picked (it may not have opened): the port's tooltip follows.
+    void portSwitched();
 
 private:
     void showStoredSelections();
@@ -98,7 +113,7 @@ class ModbusPanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    explicit ModbusPanel(MonitorDialog& owner);
+    ModbusPanel(PollSession& session, Prompter& prompter);
     ~ModbusPanel() override;
     // Focus loss of 1091: the address is taken over, then the closing rule.
     void takeAddress(QWidget* newFocus);
@@ -121,7 +136,7 @@ class NominalPanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    explicit NominalPanel(MonitorDialog& owner);
+    explicit NominalPanel(PollSession& session);
     ~NominalPanel() override;
     void onVoltageSelected();
     void onCurrentSelected();

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     dialog.loadConfigFile();
     PollSession& session = dialog.session();
-    if (session.plan().pollList.isEmpty()) {
+    if (session.readings().plan().pollList.isEmpty()) {
         std::fprintf(stderr, "dimsal-views-screenshot: the configuration did not load\n");
         return 1;
     }

@@ -42,45 +42,6 @@ struct FrameRecord {
     bool isBad() const { return verdict != FrameVerdict::Request && verdict != FrameVerdict::Good; }
 };
 
-// How the requests of a run ended, counted from the frames: what both programs show above their
-// traffic lists (the monitor's session keeps its own, finer, statistics and fills these from them).
-struct LineCounts {
-    unsigned requests = 0;
-    unsigned good = 0;
-    unsigned noReply = 0;
-    unsigned badChecksum = 0;
-    unsigned exceptions = 0;
-    unsigned malformed = 0;  // every other failure: no start or end, too short, bytes after, ...
-
-    void count(const FrameRecord& frame)
-    {
-        if (frame.direction == FrameDirection::Sent) {
-            ++requests;
-            return;
-        }
-        switch (frame.verdict) {
-        case FrameVerdict::Request:
-            break;
-        case FrameVerdict::Good:
-            ++good;
-            break;
-        case FrameVerdict::NoReply:
-            ++noReply;
-            break;
-        case FrameVerdict::BadChecksum:
-            ++badChecksum;
-            break;
-        case FrameVerdict::Exception:
-            ++exceptions;
-            break;
-        default:
-            ++malformed;
-            break;
-        }
-    }
-    bool operator==(const LineCounts&) const = default;
-};
-
 // Upper-case hex digits of `value`, `digits` of them.
 inline std::string hexDigits(unsigned value, int digits)
 {

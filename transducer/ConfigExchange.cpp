@@ -90,61 +90,50 @@ ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCou
     return reply;
 }
 
-FrameRecord configRequestRecord(const Bytes& frame, std::int64_t timeMs)
+ReplyVerdict configReplyVerdict(std::span<const std::uint8_t> received, const ConfigReply& reply,
+                                const std::string& meaning)
 {
-    FrameRecord record;
-    record.timeMs = timeMs;
-    record.bytes = frame;
-    return record;
-}
-
-FrameRecord configReplyRecord(std::span<const std::uint8_t> received, const ConfigReply& reply,
-                              const std::string& meaning, std::int64_t timeMs)
-{
-    FrameRecord record;
-    record.timeMs = timeMs;
-    record.direction = FrameDirection::Received;
-    record.bytes.assign(received.begin(), received.end());
+    ReplyVerdict record;
     record.address = reply.address;
     switch (reply.kind) {
     case ReplyKind::NoReply:
-        record.verdict = FrameVerdict::NoReply;
+        record.kind = FrameVerdict::NoReply;
         break;
     case ReplyKind::ReceptionError:
         switch (reply.frameStatus) {
         case FrameCodec::AsciiStatus::NoStart:
-            record.verdict = FrameVerdict::NoStart;
+            record.kind = FrameVerdict::NoStart;
             break;
         case FrameCodec::AsciiStatus::NoStop:
-            record.verdict =
+            record.kind =
                 FrameCodec::goodAsciiFrameWithBytesAfter(received) ? FrameVerdict::TrailingBytes : FrameVerdict::NoStop;
             break;
         case FrameCodec::AsciiStatus::BadLrc:
-            record.verdict = FrameCodec::goodAsciiFrameWithBytesAfter(received) ? FrameVerdict::TrailingBytes
+            record.kind = FrameCodec::goodAsciiFrameWithBytesAfter(received) ? FrameVerdict::TrailingBytes
                                                                                 : FrameVerdict::BadChecksum;
             record.expectedChecksum = reply.expectedChecksum;
             record.receivedChecksum = reply.receivedChecksum;
             break;
         default:  // shorter than a frame, or than the map needs
-            record.verdict = FrameVerdict::TooShort;
+            record.kind = FrameVerdict::TooShort;
             break;
         }
         break;
     case ReplyKind::ReadData:
     case ReplyKind::WriteEchoMatch:
     case ReplyKind::WriteEchoNoBlock:
-        record.verdict = FrameVerdict::Good;
+        record.kind = FrameVerdict::Good;
         break;
     case ReplyKind::WriteEchoDiffers:
-        record.verdict = FrameVerdict::EchoDiffers;
+        record.kind = FrameVerdict::EchoDiffers;
         break;
     case ReplyKind::Exception:
-        record.verdict = FrameVerdict::Exception;
+        record.kind = FrameVerdict::Exception;
         record.exceptionCode = reply.function;
         record.meaning = meaning;
         break;
     case ReplyKind::Ignored:
-        record.verdict = FrameVerdict::UnexpectedFunction;
+        record.kind = FrameVerdict::UnexpectedFunction;
         break;
     }
     return record;

@@ -3,6 +3,7 @@
 #include "Bytes.h"
 #include "FrameCodec.h"
 #include "FrameRecord.h"
+#include "ReplyVerdict.h"
 #include "FunctionCodes.h"
 
 #include <cstddef>
@@ -49,8 +50,8 @@ struct ConfigReply {
 ConfigReply decodeConfigReply(std::span<const std::uint8_t> received, int rowCount,
                               std::span<const std::uint8_t> sentBlock);
 
-// The traffic view's records: a request the tool sent, and a reply it judged (`reply` from
-// decodeConfigReply of the same bytes); `meaning` is the tool's message for a refusal.
-FrameRecord configRequestRecord(const Bytes& frame, std::int64_t timeMs);
-FrameRecord configReplyRecord(std::span<const std::uint8_t> received, const ConfigReply& reply,
-                              const std::string& meaning, std::int64_t timeMs);
+// The verdict on a reply the tool judged (`reply` from decodeConfigReply of the same bytes), as
+// the line statistics count it and the traffic view lists it; `meaning` is the tool's message for
+// a refusal.
+ReplyVerdict configReplyVerdict(std::span<const std::uint8_t> received, const ConfigReply& reply,
+                                const std::string& meaning);

@@ -2,7 +2,7 @@
 
 #include "ConfigDialog.h"
 
-#include "TrafficWindow.h"
+#include "SideWindows.h"
 
 #include <QAction>
 
@@ -17,20 +17,6 @@ void ConfigDialog::addViewActions()
 
 TrafficWindow* ConfigDialog::openTrafficWindow()
 {
-    if (!trafficWindow_) {
-        auto* window = new TrafficWindow(prompter_, this);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowIcon(icon_);
-        session_.setClock(&clock_);
-        // Connected only while the window lives: the session records no frame without it.
-        connect(&session_, &ConfigSession::frameRecorded, window, &TrafficWindow::addFrame);
-        const auto showCounts = [this, window] { window->showSummary({session_.lineCounts(), std::nullopt}); };
-        connect(&session_, &ConfigSession::lineCountsChanged, window, showCounts);
-        showCounts();
-        trafficWindow_ = window;
-    }
-    trafficWindow_->show();
-    trafficWindow_->raise();
-    trafficWindow_->activateWindow();
-    return trafficWindow_;
+    session_.setClock(&clock_);
+    return ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, session_);
 }

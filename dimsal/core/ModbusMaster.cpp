@@ -158,61 +158,59 @@ bool goodFrameWithBytesAfter(std::span<const std::uint8_t> received, std::size_t
 
 }  // namespace
 
-FrameRecord requestRecord(const Bytes& frame, bool rtu, std::int64_t timeMs)
+ReplyVerdict replyVerdict(std::span<const std::uint8_t> received, const ReplyJudgement& judgement,
+                          const ReplyDetail& detail, std::uint8_t askedAddress, std::size_t expectedBytes, bool rtu)
 {
-    FrameRecord record;
-    record.timeMs = timeMs;
-    record.direction = FrameDirection::Sent;
-    record.rtu = rtu;
-    record.bytes = frame;
-    return record;
-}
-
-FrameRecord replyRecord(std::span<const std::uint8_t> received, const ReplyJudgement& judgement,
-                        const ReplyDetail& detail, std::uint8_t askedAddress, std::size_t expectedBytes, bool rtu,
-                        std::int64_t timeMs)
-{
-    FrameRecord record;
-    record.timeMs = timeMs;
-    record.direction = FrameDirection::Received;
-    record.rtu = rtu;
-    record.bytes.assign(received.begin(), received.end());
-    record.address = detail.address;
-    record.expectedAddress = askedAddress;
+    ReplyVerdict verdict;
+    verdict.address = detail.address;
+    verdict.expectedAddress = askedAddress;
     switch (judgement.status) {
     case ReplyStatus::Ok:
-        record.verdict =
+        verdict.kind =
             detail.hasAddress && detail.address != askedAddress ? FrameVerdict::WrongAddress : FrameVerdict::Good;
         break;
     case ReplyStatus::Exception:
-        record.verdict = FrameVerdict::Exception;
-        record.exceptionCode = judgement.exceptionCode;
-        record.meaning = replyStatusMessage(judgement).toStdString();
+        verdict.kind = FrameVerdict::Exception;
+        verdict.exceptionCode = judgement.exceptionCode;
+        verdict.meaning = replyStatusMessage(judgement).toStdString();
         break;
     case ReplyStatus::Empty:
     case ReplyStatus::NoConfig:
-        record.verdict = received.empty() ? FrameVerdict::NoReply : FrameVerdict::TooShort;
+        verdict.kind = received.empty() ? FrameVerdict::NoReply : FrameVerdict::TooShort;
         break;
     case ReplyStatus::NoStartByte:
-        record.verdict = FrameVerdict::NoStart;
+        verdict.kind = received.empty() ? FrameVerdict::NoReply : FrameVerdict::NoStart;
         break;
     case ReplyStatus::NoStopByte:
-        record.verdict = goodFrameWithBytesAfter(received, expectedBytes, false) ? FrameVerdict::TrailingBytes
-                                                                                 : FrameVerdict::NoStop;
+        verdict.kind = goodFrameWithBytesAfter(received, expectedBytes, false) ? FrameVerdict::TrailingBytes
+                                                                               : FrameVerdict::NoStop;
         break;
     case ReplyStatus::BadChecksum:
-        if (goodFrameWithBytesAfter(received, expectedBytes, rtu)) {
-            record.verdict = FrameVerdict::TrailingBytes;
+        if (received.empty()) {
+            verdict.kind = FrameVerdict::NoReply;
+        } else if (goodFrameWithBytesAfter(received, expectedBytes, rtu)) {
+            verdict.kind = FrameVerdict::TrailingBytes;
         } else if (rtu && received.size() < 4) {
-            record.verdict = FrameVerdict::TooShort;  // no room for address, function and CRC
+            verdict.kind = FrameVerdict::TooShort;  // no room for address, function and CRC
         } else {
-            record.verdict = FrameVerdict::BadChecksum;
-            record.expectedChecksum = detail.expectedChecksum;
-            record.receivedChecksum = detail.receivedChecksum;
+            verdict.kind = FrameVerdict::BadChecksum;
+            verdict.expectedChecksum = detail.expectedChecksum;
+            verdict.receivedChecksum = detail.receivedChecksum;
         }
         break;
     }
-    return record;
+    return verdict;
+}
+
+JudgedReply judgeReply(std::span<const std::uint8_t> received, bool rtu, std::uint8_t askedAddress,
+                       std::size_t expectedBytes)
+{
+    JudgedReply judged;
+    ReplyDetail detail;
+    judged.judgement = rtu ? parseRtuReply(received, judged.replyData, &detail)
+                           : parseAsciiReply(received, judged.replyData, &detail);
+    judged.verdict = replyVerdict(received, judged.judgement, detail, askedAddress, expectedBytes, rtu);
+    return judged;
 }
 
 // In the source words, as qzv-poll prints them; a window shows them through

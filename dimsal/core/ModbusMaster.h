@@ -2,6 +2,7 @@
 
 #include "Bytes.h"
 #include "FrameRecord.h"
+#include "ReplyVerdict.h"
 #include "FunctionCodes.h"
 
 #include <QString>
@@ -85,14 +86,22 @@ std::size_t expectedReplyLength(std::size_t dataBytes, bool rtu);
 // codes 1..4 have their own texts, every other code the generic "Ошибка".
 QString replyStatusMessage(const ReplyJudgement& judgement);
 
-// The traffic view's records: a request the poll cycle sent, and a reply it judged (`detail` from
-// the same parse). The record's verdict is the judgement, with what the line did made plain: no
-// reply, a fragment too short, a good frame with bytes after it (the `expectedBytes` of a good
-// reply tell, as the line statistics count it), a good reply from another address than `asked`.
-FrameRecord requestRecord(const Bytes& frame, bool rtu, std::int64_t timeMs);
-FrameRecord replyRecord(std::span<const std::uint8_t> received, const ReplyJudgement& judgement,
-                        const ReplyDetail& detail, std::uint8_t askedAddress, std::size_t expectedBytes, bool rtu,
-                        std::int64_t timeMs);
+// The verdict on a reply that a parse function judged (`detail` from the same parse): the
+// judgement, with what the line did made plain: no reply, a fragment too short, a good frame
+// with bytes after it (told by the `expectedBytes` of a good reply), a good reply from another
+// address than `asked`.
+ReplyVerdict replyVerdict(std::span<const std::uint8_t> received, const ReplyJudgement& judgement,
+                          const ReplyDetail& detail, std::uint8_t askedAddress, std::size_t expectedBytes, bool rtu);
+
+// One reply judged once: the parser's status (which message a failure shows), the verdict (what
+// the counters, the statistics and the traffic view are taken from) and a good reply's data.
+struct JudgedReply {
+    ReplyJudgement judgement;
+    ReplyVerdict verdict;
+    Bytes replyData;
+};
+JudgedReply judgeReply(std::span<const std::uint8_t> received, bool rtu, std::uint8_t askedAddress,
+                       std::size_t expectedBytes);
 
 // Conveniences over the monitor's port, so the poll session's operations stay one line each.
 void writeFrame(SerialPort& port, const Bytes& frame);

@@ -13,9 +13,9 @@
 // ticks: the next deadline is the first grid point at least a period after the late tick.
 class PollSchedule {
 public:
-    using Clock = std::chrono::steady_clock;
-    using Time = Clock::time_point;
-    using Duration = Clock::duration;
+    // Moments of the steady clock, as Clock::steadyNow gives them.
+    using Time = std::chrono::steady_clock::time_point;
+    using Duration = std::chrono::steady_clock::duration;
 
     // The first request went out at `now`: the first tick is due a period later.
     void start(Time now, Duration period);

@@ -19,15 +19,15 @@ PollRunner::PollRunner(const PollOptions& options, Clock& clock, std::FILE* out,
     connect(&session_, &PollSession::valuesUpdated, this, [this] { onValuesUpdated(); });
     connect(&session_, &PollSession::replyFailed, this,
             [this](const ReplyJudgement& judgement) { onReplyFailed(judgement); });
-    connect(&session_, &PollSession::pollingChanged, this, [this](bool running) { onPollingChanged(running); });
+    connect(&session_, &PollSession::stateChanged, this, [this](PollSession::State state) { onStateChanged(state); });
     connect(&session_, &PollSession::logFailed, this, [this](const QString& path) {
         print(err_, QStringLiteral("qzv-poll: Не могу создать файл, ") + path + u'\n');
     });
-    connect(&session_, &PollSession::portLost, this, [this](const QString& port) {
+    connect(&session_.line(), &PollLine::portLost, this, [this](const QString& port) {
         print(err_, QStringLiteral("qzv-poll: %1 has gone; trying to reopen it every second\n").arg(port));
     });
-    connect(&session_, &PollSession::portRestored, this, [this] {
-        print(err_, QStringLiteral("qzv-poll: %1 is back; polling goes on\n").arg(session_.chosenPort()));
+    connect(&session_.line(), &PollLine::portRestored, this, [this] {
+        print(err_, QStringLiteral("qzv-poll: %1 is back; polling goes on\n").arg(session_.line().chosenPort()));
     });
 }
 
@@ -37,29 +37,29 @@ bool PollRunner::prepare()
 {
     // The file is judged first: a broken file is the same error on whatever port.
     session_.begin(options_.port);
-    const PollSession::ConfigLoadResult load =
+    const MonitorReadings::ConfigLoadResult load =
         session_.loadConfigFile(QFileInfo(options_.configPath).fileName(), options_.configPath);
     switch (load.outcome) {
-    case PollSession::ConfigLoad::Loaded:
+    case MonitorReadings::ConfigLoad::Loaded:
         break;
-    case PollSession::ConfigLoad::CannotOpen:
+    case MonitorReadings::ConfigLoad::CannotOpen:
         print(err_, QStringLiteral("qzv-poll: Не могу открыть файл %1\n").arg(options_.configPath));
         return false;
-    case PollSession::ConfigLoad::Incomplete:
+    case MonitorReadings::ConfigLoad::Incomplete:
         print(err_,
               QStringLiteral("qzv-poll: Файл конфигурации неполон или поврежден: %1: %2\n")
                   .arg(options_.configPath, load.incompleteField));
         return false;
     }
-    if (session_.openPort() == PollSession::kNoPort) {
+    if (session_.line().openPort() == PollLine::kNoPort) {
         print(err_,
               QStringLiteral("qzv-poll: cannot open %1: %2\n")
-                  .arg(options_.port, QString::fromLocal8Bit(std::strerror(session_.portOpenError(options_.port)))));
+                  .arg(options_.port, QString::fromLocal8Bit(std::strerror(session_.line().portOpenError(options_.port)))));
         return false;
     }
     session_.settlePlan();
 
-    const unsigned minimum = session_.minPollPeriod();
+    const unsigned minimum = session_.readings().minPollPeriod();
     unsigned period = options_.periodMs.value_or(minimum);
     if (period < minimum) {
         print(err_,
@@ -70,12 +70,12 @@ bool PollRunner::prepare()
         period = minimum;
     }
     session_.setPollPeriod(period);
-    session_.setPhysicalUnits(options_.physicalUnits);
-    session_.setNominalVoltage(options_.nominalVoltage);
-    session_.setNominalCurrent(options_.nominalCurrent);
-    session_.setSaveLog(options_.log);
-    session_.setLogFile(options_.logFile);
-    session_.setRecordTime(options_.duration.isEmpty() ? QStringLiteral("00 : 00 : 00") : options_.duration,
+    session_.readings().setPhysicalUnits(options_.physicalUnits);
+    session_.readings().setNominalVoltage(options_.nominalVoltage);
+    session_.readings().setNominalCurrent(options_.nominalCurrent);
+    session_.log().setSaveLog(options_.log);
+    session_.log().setLogFile(options_.logFile);
+    session_.recording().setRecordTime(options_.duration.isEmpty() ? QStringLiteral("00 : 00 : 00") : options_.duration,
                            !options_.duration.isEmpty());
     session_.setStopOnFailure(!options_.keepGoing);
     session_.setPollLimit(options_.count);
@@ -111,10 +111,11 @@ void PollRunner::onValuesUpdated()
         return;
     }
     if (!headerWritten_) {
-        print(out_, dataHeader(session_.paramPresent(), options_.format));
+        print(out_, dataHeader(session_.readings().paramPresent(), options_.format));
         headerWritten_ = true;
     }
-    print(out_, dataRow(clock_.localNow(), session_.paramPresent(), session_.values().valueTexts, options_.format));
+    const MonitorReadings& readings = session_.readings();
+    print(out_, dataRow(clock_.localNow(), readings.paramPresent(), readings.values().valueTexts, options_.format));
 }
 
 void PollRunner::onReplyFailed(const ReplyJudgement& judgement)
@@ -128,10 +129,10 @@ void PollRunner::onReplyFailed(const ReplyJudgement& judgement)
         redrawLive();
 }
 
-void PollRunner::onPollingChanged(bool running)
+void PollRunner::onStateChanged(PollSession::State state)
 {
     // Queued: a failure is reported after the stop that precedes it.
-    if (!running)
+    if (state == PollSession::State::Stopped)
         QMetaObject::invokeMethod(
             this, [this] { finish(); }, Qt::QueuedConnection);
 }
@@ -141,8 +142,9 @@ void PollRunner::redrawLive()
     QString text;
     if (liveLines_ > 0)
         text += QStringLiteral("\x1b[%1F\x1b[J").arg(liveLines_);
+    const MonitorReadings& readings = session_.readings();
     const QString view =
-        liveView(session_.runDuration(), session_.statistics(), session_.paramPresent(), session_.values().valueTexts);
+        liveView(session_.runDuration(), session_.statistics(), readings.paramPresent(), readings.values().valueTexts);
     liveLines_ = static_cast<int>(view.count(u'\n'));
     print(out_, text + view);
 }
@@ -152,7 +154,7 @@ void PollRunner::finish()
     if (finished_)
         return;
     finished_ = true;
-    session_.closeLog();
+    session_.log().close();
     print(err_, summaryText(session_.statistics(), session_.runDuration()));
     emit finished();
 }

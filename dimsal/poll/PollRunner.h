@@ -35,7 +35,7 @@ signals:
 private:
     void onValuesUpdated();
     void onReplyFailed(const ReplyJudgement& judgement);
-    void onPollingChanged(bool running);
+    void onStateChanged(PollSession::State state);
     void redrawLive();
     void finish();
     void print(std::FILE* stream, const QString& text);

@@ -165,14 +165,14 @@ TEST_F(EnglishMonitorTest, SettingsPanelsFitTheirTexts)
             EXPECT_FALSE(panel->findChildren<QLabel*>().isEmpty());
             EXPECT_EQ(clippedTexts(panel), QStringList()) << english;
         };
-        d->openFilePanel();
-        fits(d->filePanel());
-        d->openPortPanel();
-        fits(d->portPanel());
-        d->openModbusPanel();
-        fits(d->modbusPanel());
-        d->openNominalPanel();
-        fits(d->nominalPanel());
+        d->openPanel(MonitorDialog::PanelKind::File);
+        fits(d->panel<FilePanel>());
+        d->openPanel(MonitorDialog::PanelKind::Port);
+        fits(d->panel<PortPanel>());
+        d->openPanel(MonitorDialog::PanelKind::Modbus);
+        fits(d->panel<ModbusPanel>());
+        d->openPanel(MonitorDialog::PanelKind::Nominal);
+        fits(d->panel<NominalPanel>());
     }
 }
 

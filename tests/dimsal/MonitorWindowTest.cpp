@@ -116,8 +116,8 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
     EXPECT_TRUE(QDir(home.path() + "/PlorinTXT").exists());
 
     // The port list names the device behind each COM name and why COM1 would not open.
-    dialog->openPortPanel();
-    auto* list = findControlAs<QComboBox>(dialog->portPanel(), 1023);
+    dialog->openPanel(MonitorDialog::PanelKind::Port);
+    auto* list = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1023);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentText(), "COM2");
     EXPECT_TRUE(list->itemData(1, Qt::ToolTipRole).toString().contains(QString::fromStdString(com2.slavePath())));
@@ -338,9 +338,9 @@ TEST_F(MonitorWindow, PanelsOpenAtTheirOffsetsAndAFreshOneReplacesTheOld)
         ASSERT_NE(panel, nullptr) << c.resource;
         EXPECT_EQ(panel->pos(), dialog->frameGeometry().topLeft() + c.offset) << c.resource;
     }
-    QPointer<ModbusPanel> first = dialog->modbusPanel();
-    dialog->openModbusPanel();
-    EXPECT_NE(dialog->modbusPanel(), first);
+    QPointer<ModbusPanel> first = dialog->panel<ModbusPanel>();
+    dialog->openPanel(MonitorDialog::PanelKind::Modbus);
+    EXPECT_NE(dialog->panel<ModbusPanel>(), first);
     EXPECT_TRUE(!first || first->isClosed());
 }
 
@@ -356,7 +356,7 @@ TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
     dialog->activateWindow();
     ASSERT_TRUE(becomesActive(dialog.get()));
     QTest::mouseClick(control<QLabel>(1110), Qt::LeftButton);
-    QPointer<PortPanel> port = dialog->portPanel();
+    QPointer<PortPanel> port = dialog->panel<PortPanel>();
     ASSERT_TRUE(becomesActive(port.data()));
     EXPECT_EQ(controlId(QApplication::focusWidget()), 1023);
 
@@ -365,11 +365,11 @@ TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
     dialog->activateWindow();
     ASSERT_TRUE(becomesActive(dialog.get()));
     EXPECT_TRUE(!port || port->isClosed());
-    EXPECT_EQ(dialog->portPanel(), nullptr);
+    EXPECT_EQ(dialog->panel<PortPanel>(), nullptr);
 
     // The main window's edit 1091 shares an identifier with the Modbus panel: it stays open.
     QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
-    QPointer<ModbusPanel> modbus = dialog->modbusPanel();
+    QPointer<ModbusPanel> modbus = dialog->panel<ModbusPanel>();
     ASSERT_TRUE(becomesActive(modbus.data()));
     EXPECT_EQ(QApplication::focusWidget(), findControl(modbus, 1091));
     control<QLineEdit>(1091)->setFocus();
@@ -381,9 +381,9 @@ TEST_F(MonitorWindow, HeaderLabelClicksOpenThePanelsAndFocusMovesCloseThem)
     const QPoint place = modbus->pos();
     QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
     EXPECT_TRUE(!modbus || modbus->isClosed());
-    ASSERT_NE(dialog->modbusPanel(), nullptr);
-    EXPECT_NE(dialog->modbusPanel(), modbus);
-    EXPECT_EQ(dialog->modbusPanel()->pos(), place);
+    ASSERT_NE(dialog->panel<ModbusPanel>(), nullptr);
+    EXPECT_NE(dialog->panel<ModbusPanel>(), modbus);
+    EXPECT_EQ(dialog->panel<ModbusPanel>()->pos(), place);
 }
 
 // The spin arrows beside the address work like the up-down control of a buddy edit: clicking them
@@ -394,7 +394,7 @@ TEST_F(MonitorWindow, ModbusPanelSpinArrowsKeepThePanelOpen)
     dialog->activateWindow();
     ASSERT_TRUE(becomesActive(dialog.get()));
     QTest::mouseClick(control<QLabel>(1111), Qt::LeftButton);
-    QPointer<ModbusPanel> modbus = dialog->modbusPanel();
+    QPointer<ModbusPanel> modbus = dialog->panel<ModbusPanel>();
     ASSERT_TRUE(becomesActive(modbus.data()));
     auto* address = findControlAs<QLineEdit>(modbus, 1091);
     ASSERT_EQ(QApplication::focusWidget(), address);
@@ -404,7 +404,7 @@ TEST_F(MonitorWindow, ModbusPanelSpinArrowsKeepThePanelOpen)
     QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upArrow);
     QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, upArrow);
     ASSERT_TRUE(modbus && !modbus->isClosed());
-    EXPECT_EQ(dialog->modbusPanel(), modbus);
+    EXPECT_EQ(dialog->panel<ModbusPanel>(), modbus);
     EXPECT_EQ(QApplication::focusWidget(), address);
     EXPECT_EQ(address->text(), "3");
 }
@@ -414,8 +414,8 @@ TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
     PtyPeer com2;
     mapComPort(2, com2.slavePath());
     open();
-    dialog->openPortPanel();
-    auto* list = findControlAs<QComboBox>(dialog->portPanel(), 1023);
+    dialog->openPanel(MonitorDialog::PanelKind::Port);
+    auto* list = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1023);
 
     list->setCurrentIndex(list->findText("COM5"));  // no such device
     EXPECT_EQ(dialog->session().chosenPort(), "COM2");
@@ -430,7 +430,7 @@ TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
     EXPECT_FALSE(dialog->session().isPortOpen());
 
     // Line changes are ignored while no port is chosen.
-    auto* parity = findControlAs<QComboBox>(dialog->portPanel(), 1087);
+    auto* parity = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1087);
     parity->setCurrentIndex(parity->findText("ЧЕТ"));
     EXPECT_EQ(dialog->session().linkTexts().parity, "НЕТ");
 
@@ -439,7 +439,7 @@ TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
     EXPECT_TRUE(dialog->session().isPortOpen());
     parity->setCurrentIndex(parity->findText("НЕЧЕТ"));
     EXPECT_EQ(dialog->session().linkTexts().parity, "НЕЧЕТ");
-    auto* stop = findControlAs<QComboBox>(dialog->portPanel(), 1088);
+    auto* stop = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1088);
     stop->setCurrentIndex(stop->findText("1"));
     EXPECT_EQ(dialog->session().linkTexts().settingsText(), "9600,НЕЧЕТ,7,1");
 }
@@ -453,8 +453,8 @@ TEST_F(MonitorWindow, PortPanelBaudRaisesThePeriodInRtu)
     EXPECT_EQ(dialog->session().minPollPeriod(), 100u);
     EXPECT_EQ(dialog->session().pollPeriod(), 500u);
 
-    dialog->openPortPanel();
-    auto* baud = findControlAs<QComboBox>(dialog->portPanel(), 1089);
+    dialog->openPanel(MonitorDialog::PanelKind::Port);
+    auto* baud = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1089);
     EXPECT_EQ(baud->currentText(), "9600");
     baud->setCurrentIndex(baud->findText("1200"));
     EXPECT_EQ(dialog->session().linkTexts().baud, "1200");
@@ -470,10 +470,10 @@ TEST_F(MonitorWindow, PortPanelLeavesABaudOutsideItsListUnselected)
     mapComPort(1, com1.slavePath());
     open();
     dialog->session().applyLinkSettings(0x19);  // 57600
-    dialog->openPortPanel();
-    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel(), 1089)->currentIndex(), -1);
-    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel(), 1088)->currentText(), "2");
-    EXPECT_EQ(findControlAs<QComboBox>(dialog->portPanel(), 1087)->currentText(), "НЕТ");
+    dialog->openPanel(MonitorDialog::PanelKind::Port);
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1089)->currentIndex(), -1);
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1088)->currentText(), "2");
+    EXPECT_EQ(findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1087)->currentText(), "НЕТ");
 }
 
 TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
@@ -483,8 +483,8 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
     open();
     loadConfig(300, 0x15);
     EXPECT_EQ(dialog->session().minPollPeriod(), 200u);
-    dialog->openModbusPanel();
-    ModbusPanel* panel = dialog->modbusPanel();
+    dialog->openPanel(MonitorDialog::PanelKind::Modbus);
+    ModbusPanel* panel = dialog->panel<ModbusPanel>();
     auto* address = findControlAs<QLineEdit>(panel, 1091);
     EXPECT_EQ(address->text(), "1");
     EXPECT_TRUE(findControlAs<QRadioButton>(panel, 1090)->isChecked());
@@ -524,9 +524,9 @@ TEST_F(MonitorWindow, NominalPanelRecomputesOnlyTheDependentFactors)
     loadConfig(300, 0x15);
     dialog->session().decodeValues(replyData(dialog->session().plan().pollList, {{4, 5000}}));
     ASSERT_EQ(dialog->session().values().rawCodes[4], 5000);
-    dialog->openNominalPanel();
-    auto* voltage = findControlAs<QComboBox>(dialog->nominalPanel(), 1098);
-    auto* current = findControlAs<QComboBox>(dialog->nominalPanel(), 1099);
+    dialog->openPanel(MonitorDialog::PanelKind::Nominal);
+    auto* voltage = findControlAs<QComboBox>(dialog->panel<NominalPanel>(), 1098);
+    auto* current = findControlAs<QComboBox>(dialog->panel<NominalPanel>(), 1099);
     EXPECT_EQ(voltage->currentText(), "100");
     EXPECT_EQ(current->currentText(), "5.0");
 
@@ -552,8 +552,8 @@ TEST_F(MonitorWindow, NominalChangeLeavesTheShownTextsUntilTheNextFormatting)
     dialog->loadForm();
     ASSERT_EQ(control<QLineEdit>(1015)->text(), "5000");
 
-    dialog->openNominalPanel();
-    auto* voltage = findControlAs<QComboBox>(dialog->nominalPanel(), 1098);
+    dialog->openPanel(MonitorDialog::PanelKind::Nominal);
+    auto* voltage = findControlAs<QComboBox>(dialog->panel<NominalPanel>(), 1098);
     voltage->setCurrentIndex(voltage->findText("380"));
     EXPECT_EQ(control<QLineEdit>(1015)->text(), "5000");
     QTest::keyClick(control<QLineEdit>(1090), Qt::Key_Return);
@@ -567,26 +567,26 @@ TEST_F(MonitorWindow, NominalChangeLeavesTheShownTextsUntilTheNextFormatting)
 TEST_F(MonitorWindow, ClosingRulesLookAtTheIdentifierAlone)
 {
     open();
-    dialog->openPortPanel();
-    PortPanel* port = dialog->portPanel();
+    dialog->openPanel(MonitorDialog::PanelKind::Port);
+    PortPanel* port = dialog->panel<PortPanel>();
     port->applyClosingRule(nullptr);  // another program has the focus
     EXPECT_FALSE(port->isClosed());
     port->applyClosingRule(findControl(port, 1089));
     EXPECT_FALSE(port->isClosed());
     port->applyClosingRule(control<QLineEdit>(1090));
     EXPECT_TRUE(port->isClosed());
-    EXPECT_EQ(dialog->portPanel(), nullptr);
+    EXPECT_EQ(dialog->panel<PortPanel>(), nullptr);
 
     // The main window's edits 1090..1092 share the Modbus panel's identifiers.
-    dialog->openModbusPanel();
-    ModbusPanel* modbus = dialog->modbusPanel();
+    dialog->openPanel(MonitorDialog::PanelKind::Modbus);
+    ModbusPanel* modbus = dialog->panel<ModbusPanel>();
     modbus->takeAddress(control<QLineEdit>(1091));
     EXPECT_FALSE(modbus->isClosed());
     modbus->takeAddress(control<QLineEdit>(1005));
     EXPECT_TRUE(modbus->isClosed());
 
-    dialog->openNominalPanel();
-    NominalPanel* nominal = dialog->nominalPanel();
+    dialog->openPanel(MonitorDialog::PanelKind::Nominal);
+    NominalPanel* nominal = dialog->panel<NominalPanel>();
     nominal->applyClosingRule(findControl(nominal, 1099));
     EXPECT_FALSE(nominal->isClosed());
     nominal->applyClosingRule(control<QLabel>(1112));
@@ -596,8 +596,8 @@ TEST_F(MonitorWindow, ClosingRulesLookAtTheIdentifierAlone)
 TEST_F(MonitorWindow, FilePanelStaysOpenWhileItsDialogShows)
 {
     open();
-    dialog->openFilePanel();
-    FilePanel* panel = dialog->filePanel();
+    dialog->openPanel(MonitorDialog::PanelKind::File);
+    FilePanel* panel = dialog->panel<FilePanel>();
     bool closedDuringDialog = true;
     prompter.whileShown = [&] {
         panel->applyClosingRule(control<QLineEdit>(1090));
@@ -616,7 +616,7 @@ TEST_F(MonitorWindow, FilePanelStaysOpenWhileItsDialogShows)
     prompter.whileShown = nullptr;
     panel->applyClosingRule(control<QLineEdit>(1090));
     EXPECT_TRUE(panel->isClosed());
-    EXPECT_EQ(dialog->filePanel(), nullptr);
+    EXPECT_EQ(dialog->panel<FilePanel>(), nullptr);
 }
 
 } // namespace

@@ -101,9 +101,9 @@ TEST_F(PollCycle, Model300FileOpensThroughThePanelAndTheButtonsRunTheCycle)
     open();
 
     // The file comes through the file panel, as a user opens it.
-    dialog->openFilePanel();
+    dialog->openPanel(MonitorDialog::PanelKind::File);
     prompter.choose(writeConfig(300, 0x15));
-    dialog->filePanel()->onOpenClicked();
+    dialog->panel<FilePanel>()->onOpenClicked();
     EXPECT_EQ(session().configName(), "QZV_300.dat");
     EXPECT_EQ(session().plan().pollList.size(), 52);
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "200");
@@ -341,7 +341,7 @@ TEST_F(PollCycle, TruncatedFileIsReportedAndNothingIsApplied)
     const QString field = decodeConfigFile(bytes).incompleteField;
     ASSERT_FALSE(field.isEmpty());
 
-    dialog->openFilePanel();
+    dialog->openPanel(MonitorDialog::PanelKind::File);
     prompter.choose(path);
     dialog->loadConfigFile();
     ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -349,15 +349,15 @@ TEST_F(PollCycle, TruncatedFileIsReportedAndNothingIsApplied)
     EXPECT_EQ(prompter.boxes[0].caption, "Ой");
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
     EXPECT_TRUE(session().configName().isEmpty());
-    ASSERT_NE(dialog->filePanel(), nullptr);
-    EXPECT_TRUE(dialog->filePanel()->fileName().isEmpty());
+    ASSERT_NE(dialog->panel<FilePanel>(), nullptr);
+    EXPECT_TRUE(dialog->panel<FilePanel>()->fileName().isEmpty());
     EXPECT_FALSE(dialog->isFileDialogOpen());
 }
 
 TEST_F(PollCycle, FileThatCannotBeOpenedIsReportedButItsNameIsTaken)
 {
     open();
-    dialog->openFilePanel();
+    dialog->openPanel(MonitorDialog::PanelKind::File);
     prompter.choose(home.path() + "/missing.dat");
     dialog->loadConfigFile();
     ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -365,7 +365,7 @@ TEST_F(PollCycle, FileThatCannotBeOpenedIsReportedButItsNameIsTaken)
     EXPECT_EQ(prompter.boxes[0].caption, "Ой");
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
     EXPECT_EQ(session().configName(), "missing.dat");
-    EXPECT_EQ(dialog->filePanel()->fileName(), "missing.dat");
+    EXPECT_EQ(dialog->panel<FilePanel>()->fileName(), "missing.dat");
     EXPECT_TRUE(session().plan().pollList.isEmpty());
 }
 

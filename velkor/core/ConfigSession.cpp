@@ -197,10 +197,10 @@ std::int64_t ConfigSession::frameTime() const
 
 void ConfigSession::recordSent(const Bytes& frame)
 {
-    ++lineCounts_.requests;
+    statistics_.countRequest();
     if (recordingFrames())
-        emit frameRecorded(configRequestRecord(frame, frameTime()));
-    emit lineCountsChanged();
+        emit frameRecorded(requestRecord(frame, false, frameTime()));
+    emit statisticsChanged();
 }
 
 void ConfigSession::recordReply(const Bytes& received, const ConfigReply& reply)
@@ -208,11 +208,11 @@ void ConfigSession::recordReply(const Bytes& received, const ConfigReply& reply)
     std::string meaning;
     if (reply.kind == ReplyKind::Exception)
         meaning = tr("Ошибка ID устройства %1").arg(reply.reportedId).toStdString();
-    const FrameRecord record = configReplyRecord(received, reply, meaning, frameTime());
-    lineCounts_.count(record);
+    const ReplyVerdict verdict = configReplyVerdict(received, reply, meaning);
+    statistics_.countReply(verdict);
     if (recordingFrames())
-        emit frameRecorded(record);
-    emit lineCountsChanged();
+        emit frameRecorded(replyRecord(received, verdict, false, frameTime()));
+    emit statisticsChanged();
 }
 
 // ---------------------------------------------------------------- device models

@@ -5,6 +5,7 @@
 #include "FrameRecord.h"
 #include "DeviceSettings.h"
 #include "LineSettings.h"
+#include "LineStatistics.h"
 #include "PortSelector.h"
 #include "RegisterMap.h"
 #include "SerialPort.h"
@@ -94,7 +95,7 @@ public:
 
     // ---- the line, for the traffic view
     // Every request and how its reply was judged since the session began.
-    const LineCounts& lineCounts() const { return lineCounts_; }
+    const LineStatistics& statistics() const { return statistics_; }
     // The frames' times come from `clock` (the system's while none is set).
     void setClock(const Clock* clock) { clock_ = clock; }
 
@@ -114,8 +115,8 @@ signals:
     void errorOccurred(const QString& text);
     // A request went out or a reply was judged; emitted only while something listens.
     void frameRecorded(const FrameRecord& frame);
-    // lineCounts() changed.
-    void lineCountsChanged();
+    // statistics() changed.
+    void statisticsChanged();
 
 private:
     void configureAndDrain();
@@ -144,6 +145,6 @@ private:
     QTimer replyTimer_;
     QTimer progressTimer_;
 
-    LineCounts lineCounts_;
+    LineStatistics statistics_;
     const Clock* clock_ = nullptr;
 };

@@ -78,7 +78,7 @@ TEST(DeadlineTimer, FiresOnceAtItsMomentNeverBefore)
     coreTestApp();
     DeadlineTimer timer;
     std::vector<PollSchedule::Time> fired;
-    QObject::connect(&timer, &DeadlineTimer::timeout, [&] { fired.push_back(PollSchedule::Clock::now()); });
+    QObject::connect(&timer, &DeadlineTimer::timeout, [&] { fired.push_back(std::chrono::steady_clock::now()); });
     auto runFor = [](std::chrono::milliseconds span) {
         QElapsedTimer elapsed;
         elapsed.start();
@@ -86,7 +86,7 @@ TEST(DeadlineTimer, FiresOnceAtItsMomentNeverBefore)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     };
 
-    const PollSchedule::Time soon = PollSchedule::Clock::now() + 30ms;
+    const PollSchedule::Time soon = std::chrono::steady_clock::now() + 30ms;
     timer.startAt(soon);
     EXPECT_TRUE(timer.isActive());
     runFor(120ms);
@@ -95,20 +95,20 @@ TEST(DeadlineTimer, FiresOnceAtItsMomentNeverBefore)
     EXPECT_FALSE(timer.isActive());
 
     fired.clear();
-    timer.startAt(PollSchedule::Clock::now() - 5ms);
+    timer.startAt(std::chrono::steady_clock::now() - 5ms);
     runFor(20ms);
     EXPECT_EQ(fired.size(), 1u) << "a moment gone by fires at once";
 
     fired.clear();
-    timer.startAt(PollSchedule::Clock::now() + 20ms);
-    const PollSchedule::Time later = PollSchedule::Clock::now() + 60ms;
+    timer.startAt(std::chrono::steady_clock::now() + 20ms);
+    const PollSchedule::Time later = std::chrono::steady_clock::now() + 60ms;
     timer.startAt(later);
     runFor(120ms);
     ASSERT_EQ(fired.size(), 1u) << "moved, it fires once";
     EXPECT_GE(fired[0], later);
 
     fired.clear();
-    timer.startAt(PollSchedule::Clock::now() + 20ms);
+    timer.startAt(std::chrono::steady_clock::now() + 20ms);
     timer.stop();
     runFor(60ms);
     EXPECT_TRUE(fired.empty());

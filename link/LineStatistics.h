@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModbusMaster.h"
+#include "ReplyVerdict.h"
 
 #include <chrono>
 #include <cstddef>
@@ -9,24 +9,9 @@
 #include <optional>
 #include <vector>
 
-// How a request ended, as the line statistics count it.
-enum class ReplyOutcome {
-    Good,
-    NoReply,      // nothing arrived by the deadline
-    BadChecksum,  // LRC or CRC wrong
-    Exception,    // the transducer refused with an exception code
-    Malformed,    // bytes arrived, but not a frame (no start, no end, too short)
-};
-
-// The outcome of a judged reply. `receivedBytes` tells silence from a fragment; a checksum that
-// fails on a reply of another length than the `expectedBytes` of a good one is a fragment or has
-// bytes before or after it, so it counts as malformed. Nothing for a judgement that is not about
-// the line (no configuration loaded).
-std::optional<ReplyOutcome> classifyReply(const ReplyJudgement& judgement, std::size_t receivedBytes,
-                                          std::size_t expectedBytes);
-
-// What the line did over one run of polling: every request and how it ended, and the response
-// time of each good reply. Exact figures: every response time is kept (four bytes each, some
+// What the line did over one run: every request and how its reply was judged, and the response
+// time of each good reply where the program measures it. Both programs and their traffic views
+// show these figures. Exact figures: every response time is kept (four bytes each, some
 // 3.5 MB for a day at 100 ms), and the percentiles are taken from all of them when asked for.
 class LineStatistics {
 public:
@@ -42,7 +27,7 @@ public:
 
     void reset();
     void countRequest() { ++requests_; }
-    void countReply(ReplyOutcome outcome, std::uint8_t exceptionCode = 0);
+    void countReply(const ReplyVerdict& verdict);
     // A good reply's time from the end of the request on the wire to its last byte; a negative
     // time (the reply's last byte came before the request could have left) counts as zero.
     void addResponseTime(Micros time);

@@ -3,49 +3,27 @@
 #include <algorithm>
 #include <limits>
 
-std::optional<ReplyOutcome> classifyReply(const ReplyJudgement& judgement, std::size_t receivedBytes,
-                                          std::size_t expectedBytes)
-{
-    switch (judgement.status) {
-    case ReplyStatus::Ok:
-        return ReplyOutcome::Good;
-    case ReplyStatus::NoConfig:
-        return std::nullopt;
-    case ReplyStatus::Exception:
-        return ReplyOutcome::Exception;
-    case ReplyStatus::BadChecksum:
-        if (receivedBytes == 0)
-            return ReplyOutcome::NoReply;
-        return receivedBytes == expectedBytes ? ReplyOutcome::BadChecksum : ReplyOutcome::Malformed;
-    case ReplyStatus::NoStartByte:
-    case ReplyStatus::NoStopByte:
-    case ReplyStatus::Empty:
-        return receivedBytes == 0 ? ReplyOutcome::NoReply : ReplyOutcome::Malformed;
-    }
-    return ReplyOutcome::Malformed;
-}
-
 void LineStatistics::reset()
 {
     *this = LineStatistics{};
 }
 
-void LineStatistics::countReply(ReplyOutcome outcome, std::uint8_t exceptionCode)
+void LineStatistics::countReply(const ReplyVerdict& verdict)
 {
-    switch (outcome) {
-    case ReplyOutcome::Good:
+    switch (countedAs(verdict.kind)) {
+    case ReplyCount::Good:
         ++good_;
         break;
-    case ReplyOutcome::NoReply:
+    case ReplyCount::NoReply:
         ++noReply_;
         break;
-    case ReplyOutcome::BadChecksum:
+    case ReplyCount::BadChecksum:
         ++badChecksum_;
         break;
-    case ReplyOutcome::Exception:
-        ++exceptions_[exceptionCode];
+    case ReplyCount::Exception:
+        ++exceptions_[verdict.exceptionCode];
         break;
-    case ReplyOutcome::Malformed:
+    case ReplyCount::Malformed:
         ++malformed_;
         break;
     }
