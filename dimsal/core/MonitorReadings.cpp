@@ -59,18 +59,18 @@ std::size_t MonitorReadings::replyLength(bool rtu) const
     return expectedReplyLength(plan_.replyDataBytes(), rtu);
 }
 
+// Deliberate: the texts stay as they are shown until the next formatting (the units toggle, the
+// next reply), so a window's Enter after a nominal change keeps showing the old values.
 void MonitorReadings::setNominalVoltage(double volts)
 {
     values_.resetValues();
     factors_.setNominalVoltage(volts);
-    refreshDisplay();
 }
 
 void MonitorReadings::setNominalCurrent(double amperes)
 {
     values_.resetValues();
     factors_.setNominalCurrent(amperes);
-    refreshDisplay();
 }
 
 void MonitorReadings::takeReply(const Bytes& replyData)

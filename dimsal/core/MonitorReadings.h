@@ -41,7 +41,8 @@ public:
 
     void setPhysicalUnits(bool physical) { physicalUnits_ = physical; }
     bool physicalUnits() const { return physicalUnits_; }
-    // A nominal value clears the codes (they were read for the old factors).
+    // A nominal value clears the codes (they were read for the old factors); the texts follow at
+    // the next formatting.
     void setNominalVoltage(double volts);
     void setNominalCurrent(double amperes);
     const ConversionFactors& factors() const { return factors_; }

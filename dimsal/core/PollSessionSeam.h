@@ -13,8 +13,12 @@ public:
     void fireReopen() { session_.line_.onReopenTick(); }
     void bytesArrived() { session_.watch_.onBytesArrived(); }
 
+    // Bytes of the reply in flight: taken in by the watch, or still queued on the port.
+    std::size_t bytesWaiting() { return session_.watch_.arrived_.size() + session_.line_.port().queuedBytes(); }
+
     DeadlineTimer& pollTimer() { return session_.pollTimer_; }
     bool countdownActive() const { return session_.recording_.isCounting(); }
+    const QTimer& countdown() const { return session_.recording_.countdown_; }
     const PollSchedule& schedule() const { return session_.schedule_; }
     // When the next tick is due (the poll timer is aimed at it).
     PollSchedule::Time tickDeadline() const { return session_.schedule_.deadline(); }

@@ -9,6 +9,8 @@
 #include "FrameCodec.h"
 #include "InterfaceLanguage.h"
 #include "MonitorDialog.h"
+#include "PollSessionSeam.h"
+#include "ReplyWait.h"
 #include "SettingsPanels.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
@@ -112,9 +114,8 @@ TEST_F(EnglishMonitorTest, FailedReplyIsToldInEnglish)
     auto d = openWith(home);
     d->startPolling();
     (void)peer.receive();
-    QThread::msleep(250);
     clock.advanceMs(500);
-    d->session().onPollTick();  // nothing came back
+    PollSessionSeam(d->session()).fireTick();  // nothing came back
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Receive buffer empty");
     EXPECT_EQ(prompter.boxes[0].caption, "Error");
@@ -136,9 +137,9 @@ TEST_F(EnglishMonitorTest, LogIsTheSameInBothLanguages)
         Bytes body{0x01, 0x04, 52, 0x13, 0x88, 0x00, 0x0A};  // Ua = 5000, Ub = 10, the rest zero
         body.resize(3 + 52, 0);
         peer.send(FrameCodec::rtuFrame(body));
-        QThread::msleep(250);
+        waitForReply(d->session());
         clock.advanceMs(500);
-        d->session().onPollTick();
+        PollSessionSeam(d->session()).fireTick();
         d->stopPolling();
         ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
         const QDir logs_folder(home.filePath("PlorinTXT"));

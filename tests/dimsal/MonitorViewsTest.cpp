@@ -10,12 +10,14 @@
 #include "FrameCodec.h"
 #include "LogReader.h"
 #include "MonitorDialog.h"
+#include "MonitorFixture.h"
 #include "MonitorReplies.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
 #include "TestApp.h"
 #include "TrafficWindow.h"
 #include "TrendWindow.h"
+#include "ValueBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,62 +27,21 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <ostream>
 
 namespace {
 
-const QDateTime kStart(QDate(2026, 3, 14), QTime(10, 20, 30, 456));
-
-class MonitorViews : public ::testing::Test {
+class MonitorViews : public MonitorFixture {
 protected:
-    void SetUp() override
-    {
-        testApp();
-        ASSERT_TRUE(home.isValid());
-        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-        clearComPorts();
-        clock.set(kStart);
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        clearComPorts();
-    }
-
-    void open()
-    {
-        dialog = std::make_unique<MonitorDialog>(prompter, clock);
-        dialog->show();
-    }
-    PollSession& session() { return dialog->session(); }
-
-    void loadConfig(int model, std::uint8_t link)
-    {
-        const QString path = home.path() + QStringLiteral("/QZV_%1.dat").arg(model);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model),
-                                                        defaultRegisterMap(*findDeviceModel(model)),
-                                                        {1, link, 2, NetworkMode::FourWire})));
-        f.close();
-        prompter.choose(path);
-        dialog->loadConfigFile();
-    }
-
-    // Lets the transducer answer the request in flight, then fires the poll timer.
-    void tick(unsigned long waitMs = 250)
-    {
-        QThread::msleep(waitMs);
-        clock.advanceMs(500);
-        session().onPollTick();
-    }
-
     TrafficWindow* traffic() { return dialog->trafficWindow(); }
     QString verdictAt(int row) const
     {
@@ -102,10 +63,33 @@ protected:
         EXPECT_EQ(shown.contains(QStringLiteral("Время ответа")), s.responseTimes().has_value()) << shown.toStdString();
     }
 
-    QTemporaryDir home;
-    ScriptedPrompter prompter;
-    FixedClock clock;
-    std::unique_ptr<MonitorDialog> dialog;
+    // The figure after `label` in the view's header.
+    unsigned headerFigure(const char* label)
+    {
+        const QRegularExpression figure(QString::fromUtf8(label) + QStringLiteral(": (\\d+)"));
+        const QRegularExpressionMatch match = figure.match(traffic()->statisticsText());
+        EXPECT_TRUE(match.hasMatch()) << label;
+        return match.captured(1).toUInt();
+    }
+
+    // Every reply tells one story: the replies listed with a verdict of each kind are the header's
+    // figure of that kind, and the good ones are the window's replies.
+    void expectListHeaderAndWindowAgree()
+    {
+        const TrafficModel& model = traffic()->model();
+        std::map<ReplyCount, unsigned> listed;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.frame(row).direction == FrameDirection::Received)
+                ++listed[countedAs(model.frame(row).verdict)];
+        }
+        EXPECT_EQ(headerFigure("Верных ответов"), listed[ReplyCount::Good]);
+        EXPECT_EQ(headerFigure("Нет ответа"), listed[ReplyCount::NoReply]);
+        EXPECT_EQ(headerFigure("Ошибок контрольной суммы"), listed[ReplyCount::BadChecksum]);
+        EXPECT_EQ(headerFigure("Исключений"), listed[ReplyCount::Exception]);
+        EXPECT_EQ(headerFigure("Искажённых"), listed[ReplyCount::Malformed]);
+        QCoreApplication::processEvents();  // the window shows a tick once it is over
+        EXPECT_EQ(control<QLineEdit>(kRepliesBox)->text().toUInt(), listed[ReplyCount::Good]);
+    }
 };
 
 // ---------------------------------------------------------------- the traffic of qzv-sim's faults
@@ -116,7 +100,6 @@ struct FaultCase {
     std::uint8_t settings;
     FrameVerdict verdict;
     const char* verdictText;  // the start of the verdict column
-    unsigned long waitMs = 250;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -141,8 +124,13 @@ TEST_P(SimulatorTraffic, EachFaultGivesItsVerdictRowAndTheSessionsCounters)
     // Not stopping at a failure: a good reply follows the spoilt one when only every second is.
     session().setStopOnFailure(false);
     dialog->startPolling();
-    tick(c.waitMs);
-    tick(c.waitMs);
+    // A silent line is judged at once; a split reply once its first half has come.
+    for (int i = 0; i < 2; ++i) {
+        if (c.verdict == FrameVerdict::NoReply)
+            tickNow();
+        else
+            tick();
+    }
     dialog->stopPolling();
 
     const TrafficModel& model = traffic()->model();
@@ -175,6 +163,7 @@ TEST_P(SimulatorTraffic, EachFaultGivesItsVerdictRowAndTheSessionsCounters)
         EXPECT_NE(f.expectedChecksum, f.receivedChecksum);
     }
     expectStatisticsOfTheSession();
+    expectListHeaderAndWindowAgree();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,9 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                   FrameVerdict::BadChecksum, "Ошибка контрольной суммы: ожидалась "},
         FaultCase{"lower_case_digits", {"--fault", "lowercase"}, 0x15, FrameVerdict::BadChecksum,
                   "Ошибка контрольной суммы"},
-        FaultCase{"split_ascii_reply", {"--fault", "split"}, 0x15, FrameVerdict::NoStop, "Нет конца кадра", 150},
-        FaultCase{"split_rtu_reply", {"--fault", "split"}, 0x95, FrameVerdict::BadChecksum, "Ошибка контрольной суммы",
-                  150},
+        FaultCase{"split_ascii_reply", {"--fault", "split"}, 0x15, FrameVerdict::NoStop, "Нет конца кадра"},
+        FaultCase{"split_rtu_reply", {"--fault", "split"}, 0x95, FrameVerdict::BadChecksum, "Ошибка контрольной суммы"},
         FaultCase{"stray_byte_before_colon", {"--fault", "stray-byte"}, 0x15, FrameVerdict::NoStart,
                   "Нет начала кадра"},
         FaultCase{"no_cr", {"--fault", "no-cr"}, 0x15, FrameVerdict::BadChecksum, "Ошибка контрольной суммы"},
@@ -248,6 +236,7 @@ TEST_P(PeerTraffic, ReplyGetsItsVerdict)
     EXPECT_EQ(model.frame(1).verdict, c.verdict);
     EXPECT_EQ(verdictAt(1), QString::fromUtf8(c.verdictText));
     expectStatisticsOfTheSession();
+    expectListHeaderAndWindowAgree();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,7 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PeerCase{"too_short", Bytes{':', '0', '1', 'F', 'F', '\r', '\n'}, FrameVerdict::TooShort,
                                "Слишком короткий"},
                       PeerCase{"lrc_named", Bytes{':', '0', '1', '8', '4', '0', '2', '7', 'A', '\r', '\n'},
-                               FrameVerdict::BadChecksum, "Ошибка контрольной суммы: ожидалась 79, принята 7A"}),
+                               FrameVerdict::BadChecksum, "Ошибка контрольной суммы: ожидалась 79, принята 7A"},
+                      // A whole frame, shorter than a good reply, with a wrong LRC.
+                      PeerCase{"short_frame_wrong_lrc",
+                               Bytes{':', '0', '1', '0', '4', '0', '2', '0', '0', '0', '5', '0', '0', '\r', '\n'},
+                               FrameVerdict::BadChecksum, "Ошибка контрольной суммы: ожидалась F4, принята 00"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------- the window itself
@@ -289,19 +282,19 @@ TEST_F(MonitorViews, ViewsOpenOnceFromTheMenuKeysAndRecordOnlyWhileOpen)
     dialog->startPolling();
     EXPECT_EQ(window->model().rowCount(), 1);  // the request
     window->setPaused(true);
-    tick(0);
+    tickNow();
     EXPECT_EQ(window->model().rowCount(), 1);  // paused: nothing new is listed
     window->setPaused(false);
     window->clear();
     EXPECT_EQ(window->model().rowCount(), 0);
-    tick(0);
+    tickNow();
     EXPECT_EQ(window->model().rowCount(), 2);
 
     // Closed, the window goes and the session records nothing more.
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog->trafficWindow(), nullptr);
-    tick(0);
+    tickNow();
     dialog->stopPolling();
     EXPECT_NE(dialog->openTrafficWindow(), nullptr);
     EXPECT_EQ(dialog->trafficWindow()->model().rowCount(), 0);
@@ -323,7 +316,7 @@ TEST_F(MonitorViews, TrendHasOnePointPerGoodReplyPerChosenParameterAndALogPlotsT
     trend->setChecked(4, true);  // Ia as well
     int shownCount = 0;
     for (int j = 0; j < kValueBoxCount; ++j)
-        shownCount += session().paramPresent()[static_cast<std::size_t>(j)] ? 1 : 0;
+        shownCount += session().readings().paramPresent()[static_cast<std::size_t>(j)] ? 1 : 0;
     EXPECT_EQ(trend->listedNames().size(), shownCount);
 
     findControlAs<QCheckBox>(dialog.get(), 1097)->click();  // "save the log"
@@ -332,7 +325,7 @@ TEST_F(MonitorViews, TrendHasOnePointPerGoodReplyPerChosenParameterAndALogPlotsT
     for (int i = 0; i < 4; ++i) {
         tick();
         ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
-        shown.push_back(session().values().valueTexts);
+        shown.push_back(session().readings().values().valueTexts);
     }
     dialog->stopPolling();
 

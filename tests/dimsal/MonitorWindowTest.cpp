@@ -10,6 +10,7 @@
 #include "FixedClock.h"
 #include "MonitorReplies.h"
 #include "MonitorDialog.h"
+#include "MonitorFixture.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
 #include "TestApp.h"
@@ -39,52 +40,13 @@
 
 namespace {
 
-void ensureApp()
-{
-    testApp();
-}
-
-QString writeConfig(const QString& dir, int model, std::uint8_t link, NetworkMode network,
-                    const QString& fileName = QStringLiteral("QZV_3XX.dat"))
-{
-    const DeviceModel* m = findDeviceModel(model);
-    const QString path = dir + QLatin1Char('/') + fileName;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(encodeConfigFile(makeConfigFileContents(static_cast<std::uint32_t>(model), defaultRegisterMap(*m), {1, link, 2, network})));
-    return path;
-}
-
-class MonitorWindow : public ::testing::Test {
+// Its files are named as velkor names a model 3xx file by default.
+class MonitorWindow : public MonitorFixture {
 protected:
-    void SetUp() override
-    {
-        ensureApp();
-        ASSERT_TRUE(home.isValid());
-        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-        clearComPorts();
-    }
-
-    void open()
-    {
-        dialog = std::make_unique<MonitorDialog>(prompter, clock);
-        dialog->show();
-    }
-
-    template <typename T>
-    T* control(int id) { return findControlAs<T>(dialog.get(), id); }
-
     void loadConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire)
     {
-        prompter.choose(writeConfig(home.path(), model, link, network));
-        dialog->loadConfigFile();
+        MonitorFixture::loadConfig(model, link, network, QStringLiteral("QZV_3XX.dat"));
     }
-
-    QTemporaryDir home;
-    ScriptedPrompter prompter;
-    FixedClock clock;
-    std::unique_ptr<MonitorDialog> dialog;
 };
 
 // ---------------------------------------------------------------- start-up
@@ -95,16 +57,16 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
     mapComPort(2, com2.slavePath());
     open();
 
-    EXPECT_EQ(dialog->session().chosenPort(), "COM2");
-    EXPECT_EQ(dialog->session().openPort(), "COM2");
-    EXPECT_TRUE(dialog->session().isPortOpen());
+    EXPECT_EQ(dialog->session().line().chosenPort(), "COM2");
+    EXPECT_EQ(dialog->session().line().openPort(), "COM2");
+    EXPECT_TRUE(dialog->session().line().isOpen());
     EXPECT_EQ(dialog->windowTitle(), "Mervola");
     EXPECT_TRUE(control<QLabel>(1110)->toolTip().contains(QString::fromStdString(com2.slavePath())));
 
     // The fields the window opens with, as its controls show them.
-    EXPECT_EQ(dialog->session().linkTexts().settingsText(), "9600,НЕТ,7,2");
-    EXPECT_FALSE(dialog->session().rtuMode());
-    EXPECT_EQ(dialog->session().slaveAddress(), 1);
+    EXPECT_EQ(dialog->session().line().linkTexts().settingsText(), "9600,НЕТ,7,2");
+    EXPECT_FALSE(dialog->session().line().rtuMode());
+    EXPECT_EQ(dialog->session().line().slaveAddress(), 1);
     EXPECT_EQ(control<QLineEdit>(1090)->text(), "500");
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "0");
     EXPECT_EQ(control<QLineEdit>(1092)->text(), "00 : 00 : 15");
@@ -128,9 +90,9 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
 TEST_F(MonitorWindow, StartUpWithoutAnyPortShowsNone)
 {
     open();
-    EXPECT_EQ(dialog->session().chosenPort(), "НЕТ");
-    EXPECT_EQ(dialog->session().openPort(), "НЕТ");
-    EXPECT_FALSE(dialog->session().isPortOpen());
+    EXPECT_EQ(dialog->session().line().chosenPort(), "НЕТ");
+    EXPECT_EQ(dialog->session().line().openPort(), "НЕТ");
+    EXPECT_FALSE(dialog->session().line().isOpen());
 }
 
 TEST_F(MonitorWindow, EveryControlCarriesItsIdentifierAndEditsTheirLabels)
@@ -183,15 +145,15 @@ TEST_F(MonitorWindow, TogglingCodeReformatsWithoutChangingCodes)
     open();
     loadConfig(400, 0x15);
     // Ua, Pa = 5000, Qa = -1234, f = 5000.
-    dialog->session().decodeValues(
-        replyData(dialog->session().plan().pollList, {{0, 5000}, {11, 5000}, {15, 0xFB2E}, {kFrequencyIndex, 5000}}));
-    dialog->session().refreshDisplay();
+    dialog->session().readings().decodeValues(
+        replyData(dialog->session().readings().plan().pollList, {{0, 5000}, {11, 5000}, {15, 0xFB2E}, {kFrequencyIndex, 5000}}));
+    dialog->session().readings().refreshDisplay();
     dialog->loadForm();
     EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
     EXPECT_EQ(control<QLineEdit>(1043)->text(), "-1234");
 
     control<QPushButton>(1114)->click();
-    EXPECT_TRUE(dialog->session().physicalUnits());
+    EXPECT_TRUE(dialog->session().readings().physicalUnits());
     EXPECT_EQ(control<QPushButton>(1114)->text(), "Физ. ед");
     EXPECT_EQ(control<QGroupBox>(1002)->title(), "Напряжение, В");
     EXPECT_EQ(control<QGroupBox>(1054)->title(), "Реактивная мощность (Q'),вар");
@@ -201,14 +163,14 @@ TEST_F(MonitorWindow, TogglingCodeReformatsWithoutChangingCodes)
     EXPECT_EQ(control<QLineEdit>(1053)->text(), "50.000");
 
     control<QPushButton>(1114)->click();
-    EXPECT_FALSE(dialog->session().physicalUnits());
+    EXPECT_FALSE(dialog->session().readings().physicalUnits());
     EXPECT_EQ(control<QPushButton>(1114)->text(), "Код");
     EXPECT_EQ(control<QGroupBox>(1002)->title(), "Напряжение");
     EXPECT_EQ(control<QGroupBox>(1054)->title(), "Реактивная мощность");
     EXPECT_EQ(control<QLineEdit>(1005)->text(), "5000");
     EXPECT_EQ(control<QLineEdit>(1043)->text(), "-1234");
-    EXPECT_EQ(dialog->session().values().rawCodes[0], 5000);
-    EXPECT_EQ(dialog->session().values().rawCodes[15], -1234);
+    EXPECT_EQ(dialog->session().readings().values().rawCodes[0], 5000);
+    EXPECT_EQ(dialog->session().readings().values().rawCodes[15], -1234);
 }
 
 // ---------------------------------------------------------------- keys, About, small handlers
@@ -278,10 +240,10 @@ TEST_F(MonitorWindow, RecordTimeIsEditableOnlyWhileTicked)
     open();
     auto* check = control<QCheckBox>(1118);
     check->click();
-    EXPECT_TRUE(dialog->session().recordTimed());
+    EXPECT_TRUE(dialog->session().recording().recordTimed());
     EXPECT_FALSE(control<QLineEdit>(1092)->isReadOnly());
     check->click();
-    EXPECT_FALSE(dialog->session().recordTimed());
+    EXPECT_FALSE(dialog->session().recording().recordTimed());
     EXPECT_TRUE(control<QLineEdit>(1092)->isReadOnly());
 }
 
@@ -323,14 +285,15 @@ TEST_F(MonitorWindow, PanelsOpenAtTheirOffsetsAndAFreshOneReplacesTheOld)
 {
     open();
     struct Case {
-        void (MonitorDialog::*openIt)();
+        MonitorDialog::PanelKind kind;
         int resource;
         QPoint offset;
     };
-    for (const Case& c : {Case{&MonitorDialog::openFilePanel, 131, {10, 60}}, Case{&MonitorDialog::openPortPanel, 132, {55, 60}},
-                          Case{&MonitorDialog::openModbusPanel, 134, {115, 60}},
-                          Case{&MonitorDialog::openNominalPanel, 135, {180, 60}}}) {
-        (dialog.get()->*c.openIt)();
+    for (const Case& c : {Case{MonitorDialog::PanelKind::File, 131, {10, 60}},
+                          Case{MonitorDialog::PanelKind::Port, 132, {55, 60}},
+                          Case{MonitorDialog::PanelKind::Modbus, 134, {115, 60}},
+                          Case{MonitorDialog::PanelKind::Nominal, 135, {180, 60}}}) {
+        dialog->openPanel(c.kind);
         QWidget* panel = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (controlId(w) == c.resource && w->isVisible())
@@ -418,30 +381,30 @@ TEST_F(MonitorWindow, PortPanelFallsBackSilentlyToThePortInUse)
     auto* list = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1023);
 
     list->setCurrentIndex(list->findText("COM5"));  // no such device
-    EXPECT_EQ(dialog->session().chosenPort(), "COM2");
-    EXPECT_EQ(dialog->session().openPort(), "COM2");
-    EXPECT_TRUE(dialog->session().isPortOpen());
+    EXPECT_EQ(dialog->session().line().chosenPort(), "COM2");
+    EXPECT_EQ(dialog->session().line().openPort(), "COM2");
+    EXPECT_TRUE(dialog->session().line().isOpen());
     EXPECT_EQ(list->currentText(), "COM2");
     EXPECT_TRUE(prompter.boxes.empty());
 
     list->setCurrentIndex(list->findText("НЕТ"));
-    EXPECT_EQ(dialog->session().chosenPort(), "НЕТ");
-    EXPECT_EQ(dialog->session().openPort(), "НЕТ");
-    EXPECT_FALSE(dialog->session().isPortOpen());
+    EXPECT_EQ(dialog->session().line().chosenPort(), "НЕТ");
+    EXPECT_EQ(dialog->session().line().openPort(), "НЕТ");
+    EXPECT_FALSE(dialog->session().line().isOpen());
 
     // Line changes are ignored while no port is chosen.
     auto* parity = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1087);
     parity->setCurrentIndex(parity->findText("ЧЕТ"));
-    EXPECT_EQ(dialog->session().linkTexts().parity, "НЕТ");
+    EXPECT_EQ(dialog->session().line().linkTexts().parity, "НЕТ");
 
     list->setCurrentIndex(list->findText("COM2"));
-    EXPECT_EQ(dialog->session().openPort(), "COM2");
-    EXPECT_TRUE(dialog->session().isPortOpen());
+    EXPECT_EQ(dialog->session().line().openPort(), "COM2");
+    EXPECT_TRUE(dialog->session().line().isOpen());
     parity->setCurrentIndex(parity->findText("НЕЧЕТ"));
-    EXPECT_EQ(dialog->session().linkTexts().parity, "НЕЧЕТ");
+    EXPECT_EQ(dialog->session().line().linkTexts().parity, "НЕЧЕТ");
     auto* stop = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1088);
     stop->setCurrentIndex(stop->findText("1"));
-    EXPECT_EQ(dialog->session().linkTexts().settingsText(), "9600,НЕЧЕТ,7,1");
+    EXPECT_EQ(dialog->session().line().linkTexts().settingsText(), "9600,НЕЧЕТ,7,1");
 }
 
 TEST_F(MonitorWindow, PortPanelBaudRaisesThePeriodInRtu)
@@ -450,15 +413,15 @@ TEST_F(MonitorWindow, PortPanelBaudRaisesThePeriodInRtu)
     mapComPort(1, com1.slavePath());
     open();
     loadConfig(300, 0x95);  // RTU, two stop bits, 9600
-    EXPECT_EQ(dialog->session().minPollPeriod(), 100u);
+    EXPECT_EQ(dialog->session().readings().minPollPeriod(), 100u);
     EXPECT_EQ(dialog->session().pollPeriod(), 500u);
 
     dialog->openPanel(MonitorDialog::PanelKind::Port);
     auto* baud = findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1089);
     EXPECT_EQ(baud->currentText(), "9600");
     baud->setCurrentIndex(baud->findText("1200"));
-    EXPECT_EQ(dialog->session().linkTexts().baud, "1200");
-    EXPECT_EQ(dialog->session().minPollPeriod(), 650u);
+    EXPECT_EQ(dialog->session().line().linkTexts().baud, "1200");
+    EXPECT_EQ(dialog->session().readings().minPollPeriod(), 650u);
     EXPECT_EQ(dialog->session().pollPeriod(), 650u);
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "650");
     EXPECT_EQ(control<QLineEdit>(1090)->text(), "650");
@@ -469,7 +432,7 @@ TEST_F(MonitorWindow, PortPanelLeavesABaudOutsideItsListUnselected)
     PtyPeer com1;
     mapComPort(1, com1.slavePath());
     open();
-    dialog->session().applyLinkSettings(0x19);  // 57600
+    dialog->session().line().applyLinkSettings(0x19);  // 57600
     dialog->openPanel(MonitorDialog::PanelKind::Port);
     EXPECT_EQ(findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1089)->currentIndex(), -1);
     EXPECT_EQ(findControlAs<QComboBox>(dialog->panel<PortPanel>(), 1088)->currentText(), "2");
@@ -482,7 +445,7 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
     mapComPort(1, com1.slavePath());
     open();
     loadConfig(300, 0x15);
-    EXPECT_EQ(dialog->session().minPollPeriod(), 200u);
+    EXPECT_EQ(dialog->session().readings().minPollPeriod(), 200u);
     dialog->openPanel(MonitorDialog::PanelKind::Modbus);
     ModbusPanel* panel = dialog->panel<ModbusPanel>();
     auto* address = findControlAs<QLineEdit>(panel, 1091);
@@ -490,9 +453,9 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
     EXPECT_TRUE(findControlAs<QRadioButton>(panel, 1090)->isChecked());
 
     findControlAs<QRadioButton>(panel, 1092)->click();
-    EXPECT_TRUE(dialog->session().rtuMode());
-    EXPECT_EQ(dialog->session().linkTexts().settingsText(), "9600,НЕТ,8,2");
-    EXPECT_EQ(dialog->session().minPollPeriod(), 100u);
+    EXPECT_TRUE(dialog->session().line().rtuMode());
+    EXPECT_EQ(dialog->session().line().linkTexts().settingsText(), "9600,НЕТ,8,2");
+    EXPECT_EQ(dialog->session().readings().minPollPeriod(), 100u);
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "100");
 
     // An address above 255 is refused with the exchange's message; the panel stays open.
@@ -500,16 +463,16 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
     panel->takeAddress(control<QLineEdit>(1005));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Please enter an integer between 0 and 255.");
-    EXPECT_EQ(dialog->session().slaveAddress(), 1);
+    EXPECT_EQ(dialog->session().line().slaveAddress(), 1);
     EXPECT_FALSE(panel->isClosed());
 
     // 247 is taken when the focus moves to the ASCII button (one of the panel's identifiers).
     address->setText("247");
     panel->takeAddress(findControlAs<QRadioButton>(panel, 1090));
     findControlAs<QRadioButton>(panel, 1090)->click();
-    EXPECT_EQ(dialog->session().slaveAddress(), 247);
-    EXPECT_FALSE(dialog->session().rtuMode());
-    EXPECT_EQ(dialog->session().linkTexts().dataBits, "7");
+    EXPECT_EQ(dialog->session().line().slaveAddress(), 247);
+    EXPECT_FALSE(dialog->session().line().rtuMode());
+    EXPECT_EQ(dialog->session().line().linkTexts().dataBits, "7");
     EXPECT_FALSE(panel->isClosed());
 
     // The spin arrows step the address in the edit.
@@ -522,8 +485,8 @@ TEST_F(MonitorWindow, NominalPanelRecomputesOnlyTheDependentFactors)
 {
     open();
     loadConfig(300, 0x15);
-    dialog->session().decodeValues(replyData(dialog->session().plan().pollList, {{4, 5000}}));
-    ASSERT_EQ(dialog->session().values().rawCodes[4], 5000);
+    dialog->session().readings().decodeValues(replyData(dialog->session().readings().plan().pollList, {{4, 5000}}));
+    ASSERT_EQ(dialog->session().readings().values().rawCodes[4], 5000);
     dialog->openPanel(MonitorDialog::PanelKind::Nominal);
     auto* voltage = findControlAs<QComboBox>(dialog->panel<NominalPanel>(), 1098);
     auto* current = findControlAs<QComboBox>(dialog->panel<NominalPanel>(), 1099);
@@ -531,14 +494,14 @@ TEST_F(MonitorWindow, NominalPanelRecomputesOnlyTheDependentFactors)
     EXPECT_EQ(current->currentText(), "5.0");
 
     voltage->setCurrentIndex(voltage->findText("380"));
-    EXPECT_EQ(dialog->session().values().rawCodes[4], 0);
-    EXPECT_DOUBLE_EQ(dialog->session().factors().kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(dialog->session().factors().kCurrent, 0.001);  // still the opening value
+    EXPECT_EQ(dialog->session().readings().values().rawCodes[4], 0);
+    EXPECT_DOUBLE_EQ(dialog->session().readings().factors().kLineVoltage, 0.076);
+    EXPECT_DOUBLE_EQ(dialog->session().readings().factors().kCurrent, 0.001);  // still the opening value
     current->setCurrentIndex(current->findText("2.5"));
-    EXPECT_DOUBLE_EQ(dialog->session().factors().kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(dialog->session().factors().kCurrent, 0.0005);
-    EXPECT_DOUBLE_EQ(dialog->session().factors().kTotalPower, 0.3290896534380867);
-    EXPECT_DOUBLE_EQ(dialog->session().factors().kPhaseVoltage, 0.04387862045841156);
+    EXPECT_DOUBLE_EQ(dialog->session().readings().factors().kLineVoltage, 0.076);
+    EXPECT_DOUBLE_EQ(dialog->session().readings().factors().kCurrent, 0.0005);
+    EXPECT_DOUBLE_EQ(dialog->session().readings().factors().kTotalPower, 0.3290896534380867);
+    EXPECT_DOUBLE_EQ(dialog->session().readings().factors().kPhaseVoltage, 0.04387862045841156);
 }
 
 // A nominal change clears the codes but not what the boxes show: Enter takes the boxes' texts back
@@ -547,8 +510,8 @@ TEST_F(MonitorWindow, NominalChangeLeavesTheShownTextsUntilTheNextFormatting)
 {
     open();
     loadConfig(300, 0x15);
-    dialog->session().decodeValues(replyData(dialog->session().plan().pollList, {{4, 5000}}));
-    dialog->session().refreshDisplay();
+    dialog->session().readings().decodeValues(replyData(dialog->session().readings().plan().pollList, {{4, 5000}}));
+    dialog->session().readings().refreshDisplay();
     dialog->loadForm();
     ASSERT_EQ(control<QLineEdit>(1015)->text(), "5000");
 
@@ -558,7 +521,7 @@ TEST_F(MonitorWindow, NominalChangeLeavesTheShownTextsUntilTheNextFormatting)
     EXPECT_EQ(control<QLineEdit>(1015)->text(), "5000");
     QTest::keyClick(control<QLineEdit>(1090), Qt::Key_Return);
     EXPECT_EQ(control<QLineEdit>(1015)->text(), "5000");
-    EXPECT_EQ(dialog->session().values().valueTexts[4], "5000");
+    EXPECT_EQ(dialog->session().readings().values().valueTexts[4], "5000");
 
     control<QPushButton>(1114)->click();
     EXPECT_EQ(control<QLineEdit>(1015)->text(), "0.000");
@@ -603,7 +566,7 @@ TEST_F(MonitorWindow, FilePanelStaysOpenWhileItsDialogShows)
         panel->applyClosingRule(control<QLineEdit>(1090));
         closedDuringDialog = panel->isClosed();
     };
-    prompter.choose(writeConfig(home.path(), 300, 0x15, NetworkMode::FourWire));
+    prompter.choose(writeConfig(300, 0x15, NetworkMode::FourWire, QStringLiteral("QZV_3XX.dat")));
     panel->onOpenClicked();
     EXPECT_FALSE(closedDuringDialog);
     EXPECT_EQ(panel->fileName(), "QZV_3XX.dat");

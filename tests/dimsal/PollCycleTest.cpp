@@ -10,6 +10,7 @@
 #include "FixedClock.h"
 #include "FrameCodec.h"
 #include "MonitorDialog.h"
+#include "MonitorFixture.h"
 #include "PtyPeer.h"
 #include "ScriptedPrompter.h"
 #include "SettingsPanels.h"
@@ -32,65 +33,7 @@
 
 namespace {
 
-const QDateTime kStart(QDate(2026, 3, 14), QTime(10, 20, 30, 456));
-
-class PollCycle : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testApp();
-        ASSERT_TRUE(home.isValid());
-        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-        clearComPorts();
-        clock.set(kStart);
-    }
-
-    void open()
-    {
-        dialog = std::make_unique<MonitorDialog>(prompter, clock);
-        dialog->show();
-    }
-
-    PollSession& session() { return dialog->session(); }
-
-    template <typename T>
-    T* control(int id) { return findControlAs<T>(dialog.get(), id); }
-
-    QString writeConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire)
-    {
-        const QString path = home.path() + QStringLiteral("/QZV_%1.dat").arg(model);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(encodeConfigFile(makeConfigFileContents(
-            static_cast<std::uint32_t>(model), defaultRegisterMap(*findDeviceModel(model)), {1, link, 2, network})));
-        return path;
-    }
-
-    void loadConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire)
-    {
-        prompter.choose(writeConfig(model, link, network));
-        dialog->loadConfigFile();
-    }
-
-    // Lets the transducer answer the request in flight, then fires the poll timer.
-    void tick(qint64 clockStepMs = 500, unsigned long waitMs = 250)
-    {
-        QThread::msleep(waitMs);
-        clock.advanceMs(clockStepMs);
-        session().onPollTick();
-        QCoreApplication::processEvents();  // the window shows a tick once it is over
-    }
-
-    QStringList logFiles() const
-    {
-        return QDir(home.path() + "/PlorinTXT").entryList({"*.txt"}, QDir::Files, QDir::Name);
-    }
-
-    QTemporaryDir home;
-    ScriptedPrompter prompter;
-    FixedClock clock;
-    std::unique_ptr<MonitorDialog> dialog;
-};
+using PollCycle = MonitorFixture;
 
 // ---------------------------------------------------------------- end to end with qzv-sim
 
@@ -104,14 +47,14 @@ TEST_F(PollCycle, Model300FileOpensThroughThePanelAndTheButtonsRunTheCycle)
     dialog->openPanel(MonitorDialog::PanelKind::File);
     prompter.choose(writeConfig(300, 0x15));
     dialog->panel<FilePanel>()->onOpenClicked();
-    EXPECT_EQ(session().configName(), "QZV_300.dat");
-    EXPECT_EQ(session().plan().pollList.size(), 52);
+    EXPECT_EQ(session().readings().configName(), "QZV_300.dat");
+    EXPECT_EQ(session().readings().plan().pollList.size(), 52);
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "200");
 
     control<QCheckBox>(1097)->click();
     control<QPushButton>(1094)->click();
     EXPECT_TRUE(session().isRunning());
-    EXPECT_TRUE(session().saveLog());
+    EXPECT_TRUE(session().log().saveLog());
     EXPECT_FALSE(control<QCheckBox>(1097)->isEnabled());
     EXPECT_FALSE(control<QCheckBox>(1118)->isEnabled());
     EXPECT_TRUE(control<QLineEdit>(1090)->isReadOnly());
@@ -124,14 +67,14 @@ TEST_F(PollCycle, Model300FileOpensThroughThePanelAndTheButtonsRunTheCycle)
     EXPECT_EQ(control<QLineEdit>(1052)->text(), "3");
     EXPECT_EQ(control<QLineEdit>(1051)->text(), "3");
     EXPECT_NE(control<QLineEdit>(1015)->text(), "0");  // Ia polled from the simulator
-    EXPECT_EQ(control<QLineEdit>(1015)->text(), session().values().valueTexts[4]);
+    EXPECT_EQ(control<QLineEdit>(1015)->text(), session().readings().values().valueTexts[4]);
 
     control<QPushButton>(1095)->click();
     EXPECT_FALSE(session().isRunning());
-    EXPECT_FALSE(session().pollTimer().isActive());
+    EXPECT_FALSE(PollSessionSeam(session()).pollTimer().isActive());
     EXPECT_TRUE(control<QCheckBox>(1097)->isEnabled());
     EXPECT_FALSE(control<QLineEdit>(1090)->isReadOnly());
-    EXPECT_FALSE(session().isLogOpen());
+    EXPECT_FALSE(session().log().isOpen());
     ASSERT_EQ(logFiles(), QStringList{"14_03__10_20_30.txt"});
 }
 
@@ -186,7 +129,7 @@ TEST_F(ScriptedPeer, AFailedReplyShowsItsMessageOnceAfterTheCycleStopped)
         runningWhileShown = session().isRunning();
         saveEnabledWhileShown = control<QCheckBox>(1097)->isEnabled();
     };
-    tick();
+    tickNow();  // the peer stays silent
     prompter.whileShown = nullptr;
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Буфер обмена пуст");
@@ -194,7 +137,7 @@ TEST_F(ScriptedPeer, AFailedReplyShowsItsMessageOnceAfterTheCycleStopped)
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::None);
     EXPECT_FALSE(runningWhileShown);
     EXPECT_TRUE(saveEnabledWhileShown);
-    tick();
+    tickNow();
     EXPECT_EQ(prompter.boxes.size(), 1u);
 }
 
@@ -244,9 +187,9 @@ TEST_F(ScriptedPeer, ATickIsShownOnceItIsOverAndNoCountIsLost)
     body.resize(3 + 52, 0);
     for (int reply = 1; reply <= 2; ++reply) {
         peer.send(FrameCodec::asciiFrame(body));
-        QThread::msleep(250);
+        waitForReply(session());
         clock.advanceMs(500);
-        session().onPollTick();
+        PollSessionSeam(session()).fireTick();  // no event runs between the ticks
         EXPECT_EQ(peer.receiveText(), ":01040000001AE1\r\n") << "the next request is out, reply " << reply;
     }
     EXPECT_EQ(control<QLineEdit>(1052)->text(), "1") << "the first tick was shown before the second was judged";
@@ -273,10 +216,10 @@ TEST_F(ScriptedPeer, StartWithoutConfigurationIsRefused)
 TEST_F(PollCycle, StartWithoutPortShowsNoBox)
 {
     open();
-    ASSERT_EQ(session().chosenPort(), "НЕТ");
+    ASSERT_EQ(session().line().chosenPort(), "НЕТ");
     loadConfig(300, 0x15);
     dialog->startPolling();
-    session().onPollTick();
+    PollSessionSeam(session()).fireTick();
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_FALSE(session().isRunning());
 }
@@ -296,11 +239,11 @@ TEST_F(ScriptedPeer, TimedRecordingShowsTheTimeLeftAndGivesTheControlsBackAtItsE
     EXPECT_TRUE(control<QLineEdit>(1092)->isReadOnly());
 
     clock.advanceMs(14500);
-    session().onDurationTick();
+    PollSessionSeam(session()).fireCountdown();
     EXPECT_EQ(control<QLineEdit>(1093)->text(), "00 : 00 : 01");
 
     clock.advanceMs(44);
-    session().onDurationTick();
+    PollSessionSeam(session()).fireCountdown();
     EXPECT_FALSE(session().isRunning());
     EXPECT_EQ(control<QLineEdit>(1093)->text(), "00 : 00 : 00");
     EXPECT_FALSE(control<QLineEdit>(1092)->isReadOnly());
@@ -348,10 +291,13 @@ TEST_F(PollCycle, TruncatedFileIsReportedAndNothingIsApplied)
     EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Файл конфигурации неполон или поврежден:\nbroken.dat\n") + field);
     EXPECT_EQ(prompter.boxes[0].caption, "Ой");
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
-    EXPECT_TRUE(session().configName().isEmpty());
+    EXPECT_TRUE(session().readings().configName().isEmpty());
     ASSERT_NE(dialog->panel<FilePanel>(), nullptr);
     EXPECT_TRUE(dialog->panel<FilePanel>()->fileName().isEmpty());
-    EXPECT_FALSE(dialog->isFileDialogOpen());
+    // The file dialog has gone: the panel no longer stays open for it.
+    FilePanel* panel = dialog->panel<FilePanel>();
+    panel->applyClosingRule(nullptr);
+    EXPECT_TRUE(panel->isClosed());
 }
 
 TEST_F(PollCycle, FileThatCannotBeOpenedIsReportedButItsNameIsTaken)
@@ -364,9 +310,9 @@ TEST_F(PollCycle, FileThatCannotBeOpenedIsReportedButItsNameIsTaken)
     EXPECT_EQ(prompter.boxes[0].text, "Не могу создать файл ");
     EXPECT_EQ(prompter.boxes[0].caption, "Ой");
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
-    EXPECT_EQ(session().configName(), "missing.dat");
+    EXPECT_EQ(session().readings().configName(), "missing.dat");
     EXPECT_EQ(dialog->panel<FilePanel>()->fileName(), "missing.dat");
-    EXPECT_TRUE(session().plan().pollList.isEmpty());
+    EXPECT_TRUE(session().readings().plan().pollList.isEmpty());
 }
 
 // ---------------------------------------------------------------- measurement log
@@ -389,8 +335,7 @@ TEST_F(PollCycle, LogThatCannotBeCreatedIsReportedAndPollingGoesOn)
     int ticksInsideTheBox = 0;
     prompter.whileShown = [&] {
         ++ticksInsideTheBox;
-        QThread::msleep(100);
-        session().onPollTick();
+        PollSessionSeam(session()).fireTick();
     };
     tick();
     prompter.whileShown = nullptr;

@@ -3,35 +3,57 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
 
-// How each judgement of the poll cycle is counted. A good reply of this plan is 23 bytes long.
-TEST(LineStatistics, ClassifiesEveryJudgement)
+// Which counter each verdict goes into.
+TEST(LineStatistics, EveryVerdictHasItsCounter)
 {
-    struct Case {
-        const char* what;
-        ReplyJudgement judgement;
-        std::size_t received;
-        std::optional<ReplyOutcome> outcome;
+    const std::vector<std::pair<FrameVerdict, ReplyCount>> cases = {
+        {FrameVerdict::Good, ReplyCount::Good},
+        {FrameVerdict::WrongAddress, ReplyCount::Good},  // the monitor takes its values
+        {FrameVerdict::NoReply, ReplyCount::NoReply},
+        {FrameVerdict::BadChecksum, ReplyCount::BadChecksum},
+        {FrameVerdict::Exception, ReplyCount::Exception},
+        {FrameVerdict::TooShort, ReplyCount::Malformed},
+        {FrameVerdict::TrailingBytes, ReplyCount::Malformed},
+        {FrameVerdict::NoStart, ReplyCount::Malformed},
+        {FrameVerdict::NoStop, ReplyCount::Malformed},
+        {FrameVerdict::EchoDiffers, ReplyCount::Malformed},
+        {FrameVerdict::UnexpectedFunction, ReplyCount::Malformed},
     };
-    const std::vector<Case> cases = {
-        {"good", {ReplyStatus::Ok, 0}, 23, ReplyOutcome::Good},
-        {"silence", {ReplyStatus::Empty, 0}, 0, ReplyOutcome::NoReply},
-        {"silence judged by the RTU parser", {ReplyStatus::BadChecksum, 0}, 0, ReplyOutcome::NoReply},
-        {"silence judged by the ASCII parser", {ReplyStatus::NoStartByte, 0}, 0, ReplyOutcome::NoReply},
-        {"whole frame, wrong checksum", {ReplyStatus::BadChecksum, 0}, 23, ReplyOutcome::BadChecksum},
-        {"first part of a reply", {ReplyStatus::BadChecksum, 0}, 11, ReplyOutcome::Malformed},
-        {"a byte before the reply", {ReplyStatus::BadChecksum, 0}, 24, ReplyOutcome::Malformed},
-        {"too short", {ReplyStatus::Empty, 0}, 4, ReplyOutcome::Malformed},
-        {"no start", {ReplyStatus::NoStartByte, 0}, 24, ReplyOutcome::Malformed},
-        {"no end", {ReplyStatus::NoStopByte, 0}, 12, ReplyOutcome::Malformed},
-        {"exception", {ReplyStatus::Exception, 2}, 11, ReplyOutcome::Exception},
-        {"no configuration", {ReplyStatus::NoConfig, 0}, 23, std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(classifyReply(c.judgement, c.received, 23), c.outcome) << c.what;
+    for (const auto& [verdict, count] : cases)
+        EXPECT_EQ(countedAs(verdict), count) << static_cast<int>(verdict);
+}
+
+// The traffic record of a reply carries its verdict as it was judged.
+TEST(LineStatistics, ReplyRecordIsTakenFromTheVerdict)
+{
+    ReplyVerdict verdict;
+    verdict.kind = FrameVerdict::BadChecksum;
+    verdict.address = 1;
+    verdict.expectedAddress = 1;
+    verdict.expectedChecksum = "F4";
+    verdict.receivedChecksum = "00";
+    const Bytes bytes{':', '0', '1', '\r', '\n'};
+    const FrameRecord record = replyRecord(bytes, verdict, false, 1234);
+    EXPECT_EQ(record.direction, FrameDirection::Received);
+    EXPECT_EQ(record.timeMs, 1234);
+    EXPECT_EQ(record.bytes, bytes);
+    EXPECT_EQ(record.verdict, FrameVerdict::BadChecksum);
+    EXPECT_EQ(record.expectedChecksum, "F4");
+    EXPECT_EQ(record.receivedChecksum, "00");
+    EXPECT_TRUE(record.isBad());
+}
+
+ReplyVerdict verdictOf(FrameVerdict kind, std::uint8_t exceptionCode = 0)
+{
+    ReplyVerdict verdict;
+    verdict.kind = kind;
+    verdict.exceptionCode = exceptionCode;
+    return verdict;
 }
 
 TEST(LineStatistics, CountsEachOutcomeInItsOwnCounter)
@@ -39,13 +61,13 @@ TEST(LineStatistics, CountsEachOutcomeInItsOwnCounter)
     LineStatistics s;
     for (int i = 0; i < 7; ++i)
         s.countRequest();
-    s.countReply(ReplyOutcome::Good);
-    s.countReply(ReplyOutcome::NoReply);
-    s.countReply(ReplyOutcome::BadChecksum);
-    s.countReply(ReplyOutcome::Malformed);
-    s.countReply(ReplyOutcome::Exception, 2);
-    s.countReply(ReplyOutcome::Exception, 2);
-    s.countReply(ReplyOutcome::Exception, 4);
+    s.countReply(verdictOf(FrameVerdict::Good));
+    s.countReply(verdictOf(FrameVerdict::NoReply));
+    s.countReply(verdictOf(FrameVerdict::BadChecksum));
+    s.countReply(verdictOf(FrameVerdict::NoStop));
+    s.countReply(verdictOf(FrameVerdict::Exception, 2));
+    s.countReply(verdictOf(FrameVerdict::Exception, 2));
+    s.countReply(verdictOf(FrameVerdict::Exception, 4));
     EXPECT_EQ(s.requests(), 7u);
     EXPECT_EQ(s.good(), 1u);
     EXPECT_EQ(s.noReply(), 1u);
@@ -96,7 +118,7 @@ TEST(LineStatistics, ReplyRateOverTheRun)
 {
     LineStatistics s;
     for (int i = 0; i < 10; ++i)
-        s.countReply(ReplyOutcome::Good);
+        s.countReply(verdictOf(FrameVerdict::Good));
     EXPECT_DOUBLE_EQ(s.replyRate(4s), 2.5);
     EXPECT_EQ(s.replyRate(0s), 0.0);
 }

@@ -1,8 +1,12 @@
 #include "ModbusMaster.h"
 
+#include "FrameCodec.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -299,3 +303,88 @@ TEST(ModbusMaster, StatusMessages)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- one verdict per reply
+
+// A reply is judged once: its verdict is what the traffic list shows, and what its counter (the
+// view's header, the window's replies, qzv-poll's summary) counts. A good reply of this plan
+// carries six data bytes: 23 characters in ASCII, 11 bytes in RTU.
+struct VerdictCase {
+    const char* what;
+    bool rtu;
+    Bytes received;
+    FrameVerdict verdict;
+    ReplyCount counted;
+    ReplyStatus status;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+Bytes sixDataBytes(std::uint8_t address, bool rtu)
+{
+    const Bytes body{address, 0x04, 6, 0x13, 0x88, 0x00, 0x0A, 0x00, 0x01};
+    return rtu ? FrameCodec::rtuFrame(body) : FrameCodec::asciiFrame(body);
+}
+
+Bytes withTrailingByte(Bytes frame)
+{
+    frame.push_back(0x58);
+    return frame;
+}
+
+Bytes firstBytes(const Bytes& frame, std::size_t n)
+{
+    return Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+Bytes text(const char* s)
+{
+    return Bytes(s, s + std::strlen(s));
+}
+
+class ReplyVerdicts : public ::testing::TestWithParam<VerdictCase> { };
+
+TEST_P(ReplyVerdicts, OneJudgementGivesTheVerdictAndItsCounter)
+{
+    const VerdictCase& c = GetParam();
+    const JudgedReply judged = judgeReply(c.received, c.rtu, 1, expectedReplyLength(6, c.rtu));
+    EXPECT_EQ(judged.verdict.kind, c.verdict);
+    EXPECT_EQ(countedAs(judged.verdict.kind), c.counted);
+    EXPECT_EQ(judged.judgement.status, c.status);
+    // The window counts a reply it took exactly when the counters call it good.
+    EXPECT_EQ(judged.judgement.ok(), c.counted == ReplyCount::Good);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplyVerdicts,
+    ::testing::Values(
+        VerdictCase{"ascii_good", false, sixDataBytes(1, false), FrameVerdict::Good, ReplyCount::Good, ReplyStatus::Ok},
+        VerdictCase{"ascii_other_address", false, sixDataBytes(2, false), FrameVerdict::WrongAddress, ReplyCount::Good,
+                    ReplyStatus::Ok},
+        VerdictCase{"ascii_silence", false, {}, FrameVerdict::NoReply, ReplyCount::NoReply, ReplyStatus::Empty},
+        // A whole frame shorter than a good reply, its LRC wrong: a checksum error, not a fragment.
+        VerdictCase{"ascii_short_frame_wrong_lrc", false, text(":010402000500\r\n"), FrameVerdict::BadChecksum,
+                    ReplyCount::BadChecksum, ReplyStatus::BadChecksum},
+        VerdictCase{"ascii_first_half", false, firstBytes(sixDataBytes(1, false), 11), FrameVerdict::NoStop,
+                    ReplyCount::Malformed, ReplyStatus::NoStopByte},
+        VerdictCase{"ascii_byte_before", false, Bytes{0xFF, ':', '0', '1', '8', '4', '0', '2', '7', '9', '\r', '\n'},
+                    FrameVerdict::NoStart, ReplyCount::Malformed, ReplyStatus::NoStartByte},
+        VerdictCase{"ascii_byte_after", false, withTrailingByte(sixDataBytes(1, false)), FrameVerdict::TrailingBytes,
+                    ReplyCount::Malformed, ReplyStatus::NoStopByte},
+        VerdictCase{"ascii_too_short", false, text(":01FF\r\n"), FrameVerdict::TooShort, ReplyCount::Malformed,
+                    ReplyStatus::Empty},
+        VerdictCase{"ascii_exception", false, text(":01840279\r\n"), FrameVerdict::Exception, ReplyCount::Exception,
+                    ReplyStatus::Exception},
+        VerdictCase{"rtu_good", true, sixDataBytes(1, true), FrameVerdict::Good, ReplyCount::Good, ReplyStatus::Ok},
+        VerdictCase{"rtu_one_byte", true, Bytes{0x01}, FrameVerdict::TooShort, ReplyCount::Malformed,
+                    ReplyStatus::BadChecksum},
+        VerdictCase{"rtu_first_half", true, firstBytes(sixDataBytes(1, true), 6), FrameVerdict::BadChecksum,
+                    ReplyCount::BadChecksum, ReplyStatus::BadChecksum},
+        VerdictCase{"rtu_byte_after", true, withTrailingByte(sixDataBytes(1, true)), FrameVerdict::TrailingBytes,
+                    ReplyCount::Malformed, ReplyStatus::BadChecksum},
+        VerdictCase{"rtu_exception", true, FrameCodec::rtuFrame(Bytes{0x01, 0x84, 0x02}), FrameVerdict::Exception,
+                    ReplyCount::Exception, ReplyStatus::Exception}),
+    [](const auto& info) { return std::string(info.param.what); });

@@ -11,6 +11,8 @@
 #include "FrameCodec.h"
 #include "MonitorReplies.h"
 #include "PollSession.h"
+#include "PollSessionSeam.h"
+#include "ReplyWait.h"
 #include "PtyPeer.h"
 #include "RegisterMap.h"
 #include "TextCodec.h"
@@ -68,8 +70,11 @@ protected:
         QObject::connect(s, &PollSession::countersChanged, [this] { events.push_back("counters"); });
         QObject::connect(s, &PollSession::recordingEnded, [this] { events.push_back("ended"); });
         QObject::connect(s, &PollSession::minPollPeriodChanged, [this] { events.push_back("minPeriod"); });
-        QObject::connect(s, &PollSession::pollingChanged,
-                         [this](bool running) { events.push_back(running ? "started" : "stopped"); });
+        QObject::connect(s, &PollSession::stateChanged, [this](PollSession::State state) {
+            events.push_back(state == PollSession::State::Polling   ? "started"
+                             : state == PollSession::State::Stopped ? "stopped"
+                                                                    : "waiting");
+        });
         QObject::connect(s, &PollSession::startRefused, [this](PollSession::StartRefusal why) {
             events.push_back(why == PollSession::StartRefusal::NoConfig             ? "refused:no-config"
                                  : why == PollSession::StartRefusal::PeriodTooShort ? "refused:period"
@@ -85,18 +90,18 @@ protected:
             if (whileLogFailureShown)
                 whileLogFailureShown();
         });
-        QObject::connect(s, &PollSession::remainingTimeChanged,
+        QObject::connect(&s->recording(), &TimedRecording::remainingTimeChanged,
                          [this](const QString& t) { events.push_back("remaining:" + t.toStdString()); });
         session->begin();
         events.clear();
     }
 
     // What a person types into the window, handed over as the window's save does.
-    void type(const std::function<void(PollSession::Form&)>& edit)
+    void type(const std::function<void(PollSession::Typed&)>& edit)
     {
-        PollSession::Form f = session->form();
-        edit(f);
-        session->takeForm(f);
+        PollSession::Typed typed = session->typed();
+        edit(typed);
+        session->takeTyped(typed);
     }
 
     QString writeConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire)
@@ -119,25 +124,32 @@ protected:
     }
 
     // The file dialog's choice, then what follows every choice.
-    PollSession::ConfigLoadResult load(const QString& path)
+    MonitorReadings::ConfigLoadResult load(const QString& path)
     {
-        const PollSession::ConfigLoadResult r = session->loadConfigFile(QFileInfo(path).fileName(), path);
+        const MonitorReadings::ConfigLoadResult r = session->loadConfigFile(QFileInfo(path).fileName(), path);
         session->settlePlan();
         return r;
     }
 
     void loadConfig(int model, std::uint8_t link, NetworkMode network = NetworkMode::FourWire)
     {
-        ASSERT_EQ(load(writeConfig(model, link, network)).outcome, PollSession::ConfigLoad::Loaded);
+        ASSERT_EQ(load(writeConfig(model, link, network)).outcome, MonitorReadings::ConfigLoad::Loaded);
     }
 
-    // Lets the transducer answer the request in flight, then fires the poll timer.
-    void tick(qint64 clockStepMs = 500, unsigned long waitMs = 250)
+    // Once the transducer has answered the request in flight, the poll timer fires `clockStepMs`
+    // after the last.
+    void tick(qint64 clockStepMs = 500)
     {
-        QThread::msleep(waitMs);
-        clock.advanceMs(clockStepMs);
-        session->onPollTick();
+        waitForReply(*session);
+        tickNow(clockStepMs);
     }
+    // The same without waiting: for a line that stays silent.
+    void tickNow(qint64 clockStepMs = 500)
+    {
+        clock.advanceMs(clockStepMs);
+        seam().fireTick();
+    }
+    PollSessionSeam seam() { return PollSessionSeam(*session); }
 
     QStringList logFiles() const
     {
@@ -168,33 +180,33 @@ TEST_F(Session, BeginOpensTheFirstPortThatOpensWithTheOpeningState)
     PtyPeer com2;
     mapComPort(2, com2.slavePath());
     begin();
-    EXPECT_EQ(session->chosenPort(), "COM2");
-    EXPECT_EQ(session->openPort(), "COM2");
-    EXPECT_TRUE(session->isPortOpen());
-    EXPECT_TRUE(session->portToolTip("COM2").contains(QString::fromStdString(com2.slavePath())));
-    EXPECT_TRUE(session->portToolTip("COM1").contains(QString::fromStdString(ComPorts::openFailureReason(ENOENT))));
-    EXPECT_EQ(session->linkTexts().settingsText(), "9600,НЕТ,7,2");
-    EXPECT_FALSE(session->rtuMode());
-    EXPECT_EQ(session->slaveAddress(), 1);
+    EXPECT_EQ(session->line().chosenPort(), "COM2");
+    EXPECT_EQ(session->line().openPort(), "COM2");
+    EXPECT_TRUE(session->line().isOpen());
+    EXPECT_TRUE(session->line().portToolTip("COM2").contains(QString::fromStdString(com2.slavePath())));
+    EXPECT_TRUE(session->line().portToolTip("COM1").contains(QString::fromStdString(ComPorts::openFailureReason(ENOENT))));
+    EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,НЕТ,7,2");
+    EXPECT_FALSE(session->line().rtuMode());
+    EXPECT_EQ(session->line().slaveAddress(), 1);
     EXPECT_EQ(session->pollPeriod(), 500u);
-    EXPECT_EQ(session->minPollPeriod(), 0u);
-    EXPECT_EQ(session->form().recordTime, "00 : 00 : 15");
-    EXPECT_EQ(session->remainingTime(), "00 : 00 : 00");
-    EXPECT_EQ(session->values().valueTexts[0], "0");
-    EXPECT_EQ(session->values().valueTexts[kFrequencyIndex], "0");
-    EXPECT_FALSE(session->physicalUnits());
+    EXPECT_EQ(session->readings().minPollPeriod(), 0u);
+    EXPECT_EQ(session->typed().recordTime, "00 : 00 : 15");
+    EXPECT_EQ(session->recording().remainingTime(), "00 : 00 : 00");
+    EXPECT_EQ(session->readings().values().valueTexts[0], "0");
+    EXPECT_EQ(session->readings().values().valueTexts[kFrequencyIndex], "0");
+    EXPECT_FALSE(session->readings().physicalUnits());
     EXPECT_FALSE(session->isRunning());
     EXPECT_TRUE(QDir(home.path() + "/PlorinTXT").exists());
     for (int j = 0; j < kParameterCount; ++j)
-        EXPECT_EQ(session->paramPresent()[j], 1) << j;
+        EXPECT_EQ(session->readings().paramPresent()[j], 1) << j;
 }
 
 TEST_F(Session, BeginWithoutAnyPortShowsNone)
 {
     begin();
-    EXPECT_EQ(session->chosenPort(), "НЕТ");
-    EXPECT_EQ(session->openPort(), "НЕТ");
-    EXPECT_FALSE(session->isPortOpen());
+    EXPECT_EQ(session->line().chosenPort(), "НЕТ");
+    EXPECT_EQ(session->line().openPort(), "НЕТ");
+    EXPECT_FALSE(session->line().isOpen());
 }
 
 struct LinkCase {
@@ -218,12 +230,12 @@ TEST_P(ApplyLinkSettings, GivesTheTextsAndMode)
 {
     const LinkCase& c = GetParam();
     begin();
-    session->applyLinkSettings(c.settings);
-    EXPECT_EQ(session->linkTexts().baud, QString::fromUtf8(c.baud));
-    EXPECT_EQ(session->linkTexts().parity, QString::fromUtf8(c.parity));
-    EXPECT_EQ(session->linkTexts().dataBits, QString::fromUtf8(c.dataBits));
-    EXPECT_EQ(session->linkTexts().stopBits, QString::fromUtf8(c.stopBits));
-    EXPECT_EQ(session->rtuMode(), c.rtu);
+    session->line().applyLinkSettings(c.settings);
+    EXPECT_EQ(session->line().linkTexts().baud, QString::fromUtf8(c.baud));
+    EXPECT_EQ(session->line().linkTexts().parity, QString::fromUtf8(c.parity));
+    EXPECT_EQ(session->line().linkTexts().dataBits, QString::fromUtf8(c.dataBits));
+    EXPECT_EQ(session->line().linkTexts().stopBits, QString::fromUtf8(c.stopBits));
+    EXPECT_EQ(session->line().rtuMode(), c.rtu);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ApplyLinkSettings,
@@ -242,9 +254,9 @@ TEST_F(Session, AnEmptyBaudTextDoesNotBreakTheMinimumPeriod)
 {
     begin();
     loadConfig(300, 0x15);
-    session->applyLinkSettings(0x10);
-    session->updateMinPollPeriod();
-    EXPECT_EQ(session->minPollPeriod(), 1250u);  // as at the slowest rate
+    session->line().applyLinkSettings(0x10);
+    session->settlePlan();
+    EXPECT_EQ(session->readings().minPollPeriod(), 1250u);  // as at the slowest rate
 }
 
 TEST_F(Session, LineChangesNeedAChosenPortAndTheBaudMovesThePeriod)
@@ -253,23 +265,23 @@ TEST_F(Session, LineChangesNeedAChosenPortAndTheBaudMovesThePeriod)
     mapComPort(1, com1.slavePath());
     begin();
     loadConfig(300, 0x95);
-    EXPECT_EQ(session->minPollPeriod(), 100u);
-    session->changeLineSetting(PollSession::LineSetting::Baud, "1200");
-    EXPECT_EQ(session->linkTexts().baud, "1200");
-    EXPECT_EQ(session->minPollPeriod(), 650u);
+    EXPECT_EQ(session->readings().minPollPeriod(), 100u);
+    session->line().changeLineSetting(PollLine::LineSetting::Baud, "1200");
+    EXPECT_EQ(session->line().linkTexts().baud, "1200");
+    EXPECT_EQ(session->readings().minPollPeriod(), 650u);
     EXPECT_EQ(session->pollPeriod(), 650u);
-    session->changeLineSetting(PollSession::LineSetting::Parity, "НЕЧЕТ");
-    session->changeLineSetting(PollSession::LineSetting::StopBits, "1");
-    EXPECT_EQ(session->linkTexts().settingsText(), "1200,НЕЧЕТ,8,1");
+    session->line().changeLineSetting(PollLine::LineSetting::Parity, "НЕЧЕТ");
+    session->line().changeLineSetting(PollLine::LineSetting::StopBits, "1");
+    EXPECT_EQ(session->line().linkTexts().settingsText(), "1200,НЕЧЕТ,8,1");
 
-    session->switchPort("НЕТ");
-    EXPECT_FALSE(session->isPortOpen());
-    session->changeLineSetting(PollSession::LineSetting::Parity, "ЧЕТ");
-    EXPECT_EQ(session->linkTexts().parity, "НЕЧЕТ");
+    session->line().switchPort("НЕТ");
+    EXPECT_FALSE(session->line().isOpen());
+    session->line().changeLineSetting(PollLine::LineSetting::Parity, "ЧЕТ");
+    EXPECT_EQ(session->line().linkTexts().parity, "НЕЧЕТ");
     // Without a port the baud text stays, but the minimum period is worked out again.
     events.clear();
-    session->changeLineSetting(PollSession::LineSetting::Baud, "9600");
-    EXPECT_EQ(session->linkTexts().baud, "1200");
+    session->line().changeLineSetting(PollLine::LineSetting::Baud, "9600");
+    EXPECT_EQ(session->line().linkTexts().baud, "1200");
     EXPECT_EQ(events, std::vector<std::string>{"minPeriod"});
 }
 
@@ -279,14 +291,14 @@ TEST_F(Session, ModeSetsDataBitsAndTheMinimumPeriod)
     mapComPort(1, com1.slavePath());
     begin();
     loadConfig(300, 0x15);
-    EXPECT_EQ(session->minPollPeriod(), 200u);
-    session->setRtuMode(true);
-    EXPECT_TRUE(session->rtuMode());
-    EXPECT_EQ(session->linkTexts().settingsText(), "9600,НЕТ,8,2");
-    EXPECT_EQ(session->minPollPeriod(), 100u);
-    session->setSlaveAddress(247);
-    session->setRtuMode(false);
-    EXPECT_EQ(session->linkTexts().dataBits, "7");
+    EXPECT_EQ(session->readings().minPollPeriod(), 200u);
+    session->line().setRtuMode(true);
+    EXPECT_TRUE(session->line().rtuMode());
+    EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,НЕТ,8,2");
+    EXPECT_EQ(session->readings().minPollPeriod(), 100u);
+    session->line().setSlaveAddress(247);
+    session->line().setRtuMode(false);
+    EXPECT_EQ(session->line().linkTexts().dataBits, "7");
     session->startPolling();
     EXPECT_EQ(com1.receiveText(), ":F7040000001AEB\r\n");  // ASCII, to address 247
     session->stopPolling();
@@ -298,19 +310,19 @@ TEST_F(Session, NominalValuesRecomputeOnlyTheDependentFactorsAndClearTheCodes)
 {
     begin();
     loadConfig(300, 0x15);
-    session->decodeValues(replyData(session->plan().pollList, {{4, 5000}}));
-    ASSERT_EQ(session->values().rawCodes[4], 5000);
-    session->setNominalVoltage(380);
-    EXPECT_EQ(session->values().rawCodes[4], 0);
-    EXPECT_DOUBLE_EQ(session->factors().kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(session->factors().kCurrent, 0.001);  // still the opening value
-    session->setNominalCurrent(2.5);
-    EXPECT_DOUBLE_EQ(session->factors().kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(session->factors().kCurrent, 0.0005);
-    EXPECT_DOUBLE_EQ(session->factors().kTotalPower, 0.3290896534380867);
-    EXPECT_DOUBLE_EQ(session->factors().kPhaseVoltage, 0.04387862045841156);
-    EXPECT_EQ(session->factors().nominalVoltage, 380.0);
-    EXPECT_EQ(session->factors().nominalCurrent, 2.5);
+    session->readings().decodeValues(replyData(session->readings().plan().pollList, {{4, 5000}}));
+    ASSERT_EQ(session->readings().values().rawCodes[4], 5000);
+    session->readings().setNominalVoltage(380);
+    EXPECT_EQ(session->readings().values().rawCodes[4], 0);
+    EXPECT_DOUBLE_EQ(session->readings().factors().kLineVoltage, 0.076);
+    EXPECT_DOUBLE_EQ(session->readings().factors().kCurrent, 0.001);  // still the opening value
+    session->readings().setNominalCurrent(2.5);
+    EXPECT_DOUBLE_EQ(session->readings().factors().kLineVoltage, 0.076);
+    EXPECT_DOUBLE_EQ(session->readings().factors().kCurrent, 0.0005);
+    EXPECT_DOUBLE_EQ(session->readings().factors().kTotalPower, 0.3290896534380867);
+    EXPECT_DOUBLE_EQ(session->readings().factors().kPhaseVoltage, 0.04387862045841156);
+    EXPECT_EQ(session->readings().factors().nominalVoltage, 380.0);
+    EXPECT_EQ(session->readings().factors().nominalCurrent, 2.5);
 }
 
 // ---------------------------------------------------------------- configuration loading
@@ -324,23 +336,23 @@ TEST_F(Session, TruncatedFileIsReportedAndNothingIsApplied)
     const QString field = decodeConfigFile(bytes).incompleteField;
     ASSERT_FALSE(field.isEmpty());
 
-    const PollSession::ConfigLoadResult r = load(writeConfigFile("broken.dat", bytes));
-    EXPECT_EQ(r.outcome, PollSession::ConfigLoad::Incomplete);
+    const MonitorReadings::ConfigLoadResult r = load(writeConfigFile("broken.dat", bytes));
+    EXPECT_EQ(r.outcome, MonitorReadings::ConfigLoad::Incomplete);
     EXPECT_EQ(r.incompleteField, field);
-    EXPECT_TRUE(session->configName().isEmpty());
-    EXPECT_TRUE(session->plan().pollList.isEmpty());
-    EXPECT_EQ(session->slaveAddress(), 1);
-    EXPECT_FALSE(session->rtuMode());
-    EXPECT_EQ(session->linkTexts().settingsText(), "9600,НЕТ,7,2");
+    EXPECT_TRUE(session->readings().configName().isEmpty());
+    EXPECT_TRUE(session->readings().plan().pollList.isEmpty());
+    EXPECT_EQ(session->line().slaveAddress(), 1);
+    EXPECT_FALSE(session->line().rtuMode());
+    EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,НЕТ,7,2");
 }
 
 TEST_F(Session, FileThatCannotBeOpenedKeepsThePlanButTakesTheName)
 {
     begin();
-    const PollSession::ConfigLoadResult r = load(home.path() + "/missing.dat");
-    EXPECT_EQ(r.outcome, PollSession::ConfigLoad::CannotOpen);
-    EXPECT_EQ(session->configName(), "missing.dat");
-    EXPECT_TRUE(session->plan().pollList.isEmpty());
+    const MonitorReadings::ConfigLoadResult r = load(home.path() + "/missing.dat");
+    EXPECT_EQ(r.outcome, MonitorReadings::ConfigLoad::CannotOpen);
+    EXPECT_EQ(session->readings().configName(), "missing.dat");
+    EXPECT_TRUE(session->readings().plan().pollList.isEmpty());
 }
 
 TEST_F(Session, FileGivesAddressLinkSettingsStartRegisterAndShownRows)
@@ -351,17 +363,17 @@ TEST_F(Session, FileGivesAddressLinkSettingsStartRegisterAndShownRows)
     map.rowHidden[1] = 1;  // Ub hidden: not polled
     const QString path = writeConfigFile(
         "edited.dat", encodeConfigFile(makeConfigFileContents(400, map, {9, 0xD5, 2, NetworkMode::FourWire})));
-    EXPECT_EQ(load(path).outcome, PollSession::ConfigLoad::Loaded);
-    EXPECT_EQ(session->configName(), "edited.dat");
-    EXPECT_EQ(session->plan().startRegister, 0x0010);
-    EXPECT_EQ(session->slaveAddress(), 9);
-    EXPECT_TRUE(session->rtuMode());
-    EXPECT_EQ(session->linkTexts().settingsText(), "9600,ЧЕТ,8,2");
-    EXPECT_EQ(session->plan().pollList.size(), 2 * 26);
-    EXPECT_FALSE(session->plan().pollList.contains(map.registerRows[1].name));
-    EXPECT_EQ(session->paramPresent()[1], 0);
-    EXPECT_EQ(session->paramPresent()[kFrequencyIndex], 1);
-    EXPECT_EQ(session->paramPresent()[22], 0);  // S, four-wire
+    EXPECT_EQ(load(path).outcome, MonitorReadings::ConfigLoad::Loaded);
+    EXPECT_EQ(session->readings().configName(), "edited.dat");
+    EXPECT_EQ(session->readings().plan().startRegister, 0x0010);
+    EXPECT_EQ(session->line().slaveAddress(), 9);
+    EXPECT_TRUE(session->line().rtuMode());
+    EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,ЧЕТ,8,2");
+    EXPECT_EQ(session->readings().plan().pollList.size(), 2 * 26);
+    EXPECT_FALSE(session->readings().plan().pollList.contains(map.registerRows[1].name));
+    EXPECT_EQ(session->readings().paramPresent()[1], 0);
+    EXPECT_EQ(session->readings().paramPresent()[kFrequencyIndex], 1);
+    EXPECT_EQ(session->readings().paramPresent()[22], 0);  // S, four-wire
 }
 
 TEST_F(Session, EveryRowHiddenOrNoFileAtAllLeavesNoParameterShown)
@@ -370,18 +382,18 @@ TEST_F(Session, EveryRowHiddenOrNoFileAtAllLeavesNoParameterShown)
     // A cancelled dialog before any file: the empty plan in effect shows nothing.
     session->settlePlan();
     for (int j = 0; j < kParameterCount; ++j)
-        EXPECT_EQ(session->paramPresent()[j], 0) << j;
+        EXPECT_EQ(session->readings().paramPresent()[j], 0) << j;
 
     RegisterMap map = defaultRegisterMap(*findDeviceModel(100));
     for (auto& hidden : map.rowHidden)
         hidden = 1;
     const QString path = writeConfigFile(
         "hidden.dat", encodeConfigFile(makeConfigFileContents(100, map, {1, 0x15, 2, NetworkMode::FourWire})));
-    EXPECT_EQ(load(path).outcome, PollSession::ConfigLoad::Loaded);
-    EXPECT_TRUE(session->plan().pollList.isEmpty());
-    EXPECT_EQ(session->plan().startRegister, 0xFFFF);
+    EXPECT_EQ(load(path).outcome, MonitorReadings::ConfigLoad::Loaded);
+    EXPECT_TRUE(session->readings().plan().pollList.isEmpty());
+    EXPECT_EQ(session->readings().plan().startRegister, 0xFFFF);
     for (int j = 0; j < kParameterCount; ++j)
-        EXPECT_EQ(session->paramPresent()[j], 0) << j;
+        EXPECT_EQ(session->readings().paramPresent()[j], 0) << j;
 }
 
 // ---------------------------------------------------------------- end to end with qzv-sim
@@ -392,34 +404,34 @@ TEST_F(Session, Model300PollsAndLogsWhatItShows)
     mapComPort(1, sim.devicePath());
     begin();
     loadConfig(300, 0x15);
-    EXPECT_EQ(session->configName(), "QZV_300.dat");
-    EXPECT_EQ(session->plan().pollList.size(), 52);
-    EXPECT_EQ(session->plan().startRegister, 0x0000);
-    EXPECT_EQ(session->minPollPeriod(), 200u);
+    EXPECT_EQ(session->readings().configName(), "QZV_300.dat");
+    EXPECT_EQ(session->readings().plan().pollList.size(), 52);
+    EXPECT_EQ(session->readings().plan().startRegister, 0x0000);
+    EXPECT_EQ(session->readings().minPollPeriod(), 200u);
 
-    type([](PollSession::Form& f) { f.saveLog = true; });
+    type([](PollSession::Typed& f) { f.saveLog = true; });
     events.clear();
     session->startPolling();
     EXPECT_TRUE(session->isRunning());
-    EXPECT_TRUE(session->pollTimer().isActive());
-    EXPECT_EQ(session->pollTimer().deadline(), session->tickDeadline());
-    EXPECT_EQ(session->schedule().period(), 500ms);
+    EXPECT_TRUE(seam().pollTimer().isActive());
+    EXPECT_EQ(seam().pollTimer().deadline(), seam().tickDeadline());
+    EXPECT_EQ(seam().schedule().period(), 500ms);
     EXPECT_EQ(events, (std::vector<std::string>{"started", "counters"}));
 
     std::vector<std::array<QString, kValueBoxCount>> shown;
     for (int i = 0; i < 3; ++i) {
         tick();
         ASSERT_TRUE(failures.empty()) << replyStatusMessage(failures[0]).toStdString();
-        shown.push_back(session->values().valueTexts);
+        shown.push_back(session->readings().values().valueTexts);
     }
     EXPECT_EQ(session->replyCount(), 3u);
     EXPECT_EQ(session->requestCount(), 3u);
-    EXPECT_NE(session->values().valueTexts[4], "0");  // Ia polled from the simulator
+    EXPECT_NE(session->readings().values().valueTexts[4], "0");  // Ia polled from the simulator
 
     session->stopPolling();
     EXPECT_FALSE(session->isRunning());
-    EXPECT_FALSE(session->pollTimer().isActive());
-    EXPECT_FALSE(session->isLogOpen());
+    EXPECT_FALSE(seam().pollTimer().isActive());
+    EXPECT_FALSE(session->log().isOpen());
 
     ASSERT_EQ(logFiles(), QStringList{"14_03__10_20_30.txt"});
     const QStringList lines = readLog(logFiles()[0]).split(QStringLiteral("\r\n"));
@@ -450,13 +462,13 @@ TEST_F(Session, SecondStartInTheSameSecondKeepsBothLogs)
     mapComPort(1, sim.devicePath());
     begin();
     loadConfig(300, 0x15);
-    type([](PollSession::Form& f) { f.saveLog = true; });
+    type([](PollSession::Typed& f) { f.saveLog = true; });
 
     session->startPolling();
     tick(0);
     session->stopPolling();
     // The answer to the request of that tick lands first; the next start discards it.
-    QThread::msleep(250);
+    waitForReply(*session);
     session->startPolling();
     tick(0);
     tick(0);
@@ -476,16 +488,16 @@ TEST_F(Session, StartWhileALogIsOpenFinishesItFirst)
     mapComPort(1, sim.devicePath());
     begin();
     loadConfig(300, 0x15);
-    type([](PollSession::Form& f) { f.saveLog = true; });
+    type([](PollSession::Typed& f) { f.saveLog = true; });
 
     session->startPolling();
     tick(1000);
     tick(1000);
     // Rows reach the disk as they are written.
     EXPECT_EQ(readLog(logFiles()[0]).count(QStringLiteral("\r\n")), 5);
-    QThread::msleep(250);  // the answer in flight lands and is discarded by the restart
+    waitForReply(*session);  // the answer in flight lands and is discarded by the restart
     session->startPolling();
-    EXPECT_FALSE(session->isLogOpen());
+    EXPECT_FALSE(session->log().isOpen());
     tick(1000);
     ASSERT_TRUE(failures.empty()) << replyStatusMessage(failures[0]).toStdString();
     session->stopPolling();
@@ -506,15 +518,14 @@ TEST_F(Session, LogThatCannotBeCreatedIsReportedAndPollingGoesOn)
     QFile blocker(home.path() + "/PlorinTXT");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    type([](PollSession::Form& f) { f.saveLog = true; });
+    type([](PollSession::Typed& f) { f.saveLog = true; });
     session->startPolling();
     // The poll timer keeps firing while the window's box is shown: such a tick must not stop
     // polling for want of a reply to a request that has not been sent yet.
     int ticksInsideTheBox = 0;
     whileLogFailureShown = [&] {
         ++ticksInsideTheBox;
-        QThread::msleep(100);
-        session->onPollTick();
+        seam().fireTick();
     };
     tick();
     whileLogFailureShown = nullptr;
@@ -529,6 +540,16 @@ TEST_F(Session, LogThatCannotBeCreatedIsReportedAndPollingGoesOn)
     session->stopPolling();
 }
 
+constexpr ReplyJudgement failed(ReplyStatus status)
+{
+    return ReplyJudgement{status, 0};
+}
+
+constexpr ReplyJudgement exception(std::uint8_t code)
+{
+    return ReplyJudgement{ReplyStatus::Exception, code};
+}
+
 // Every fault the simulator can inject stops the cycle at the first tick: polling stops first,
 // then the failure is reported with its message.
 struct FaultCase {
@@ -537,7 +558,6 @@ struct FaultCase {
     std::uint8_t settings;
     ReplyJudgement judgement;
     const char* message;
-    unsigned long waitMs = 250;  // the split reply's second half follows 300 ms after the first
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -556,24 +576,19 @@ TEST_P(SimulatorFault, StopsTheCycleWithItsMessage)
     loadConfig(300, c.settings);
     session->startPolling();
     events.clear();
-    tick(500, c.waitMs);
+    // A silent line is judged at once; a split reply once its first half has come (the second
+    // follows 300 ms later).
+    if (c.judgement == failed(ReplyStatus::Empty))
+        tickNow();
+    else
+        tick();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], c.judgement);
     EXPECT_EQ(replyStatusMessage(failures[0]), QString::fromUtf8(c.message));
     EXPECT_EQ(events, (std::vector<std::string>{"tick", "stopped", "failed:" + std::string(c.message)}));
     EXPECT_FALSE(session->isRunning());
-    EXPECT_FALSE(session->pollTimer().isActive());
+    EXPECT_FALSE(seam().pollTimer().isActive());
     EXPECT_EQ(session->replyCount(), 0u);
-}
-
-constexpr ReplyJudgement failed(ReplyStatus status)
-{
-    return ReplyJudgement{status, 0};
-}
-
-constexpr ReplyJudgement exception(std::uint8_t code)
-{
-    return ReplyJudgement{ReplyStatus::Exception, code};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -584,8 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"bad_crc", "bad-checksum", 0x95, failed(ReplyStatus::BadChecksum), "Ошибка контрольной суммы"},
         FaultCase{"lower_case_digits", "lowercase", 0x15, failed(ReplyStatus::BadChecksum), "Ошибка контрольной суммы"},
         FaultCase{"split_ascii_reply", "split", 0x15, failed(ReplyStatus::NoStopByte),
-                  "Ошибка при приеме стопового байта", 150},
-        FaultCase{"split_rtu_reply", "split", 0x95, failed(ReplyStatus::BadChecksum), "Ошибка контрольной суммы", 150},
+                  "Ошибка при приеме стопового байта"},
+        FaultCase{"split_rtu_reply", "split", 0x95, failed(ReplyStatus::BadChecksum), "Ошибка контрольной суммы"},
         FaultCase{"stray_byte_before_colon", "stray-byte", 0x15, failed(ReplyStatus::NoStartByte),
                   "Ошибка при приеме стартового байта"},
         FaultCase{"no_cr", "no-cr", 0x15, failed(ReplyStatus::BadChecksum), "Ошибка контрольной суммы"},
@@ -615,24 +630,24 @@ TEST_F(ScriptedPeer, MinimumPeriodDependsOnFramingAndARefusedStartStillSendsOneR
 {
     begin();
     loadConfig(300, 0x95);
-    EXPECT_EQ(session->minPollPeriod(), 100u);
+    EXPECT_EQ(session->readings().minPollPeriod(), 100u);
     loadConfig(300, 0x15);
-    EXPECT_EQ(session->minPollPeriod(), 200u);
+    EXPECT_EQ(session->readings().minPollPeriod(), 200u);
 
-    type([](PollSession::Form& f) { f.pollPeriod = 150; });
+    type([](PollSession::Typed& f) { f.pollPeriod = 150; });
     events.clear();
     session->startPolling();
     EXPECT_EQ(events, (std::vector<std::string>{"refused:period", "counters"}));
     EXPECT_FALSE(session->isRunning());
-    EXPECT_FALSE(session->pollTimer().isActive());
+    EXPECT_FALSE(seam().pollTimer().isActive());
     EXPECT_EQ(peer.receiveText(), ":01040000001AE1\r\n");
 
     // A loaded configuration that needs more time raises the period.
-    type([](PollSession::Form& f) { f.pollPeriod = 120; });
+    type([](PollSession::Typed& f) { f.pollPeriod = 120; });
     EXPECT_EQ(session->pollPeriod(), 120u);
     events.clear();
     loadConfig(300, 0x12);  // 1200 baud ASCII
-    EXPECT_EQ(session->minPollPeriod(), 1250u);
+    EXPECT_EQ(session->readings().minPollPeriod(), 1250u);
     EXPECT_EQ(session->pollPeriod(), 1250u);
     EXPECT_EQ(events, std::vector<std::string>{"minPeriod"});
 }
@@ -656,7 +671,7 @@ TEST_F(ScriptedPeer, SilenceStopsTheCycleOnce)
     tick();
     EXPECT_EQ(events, (std::vector<std::string>{"tick", "stopped", "failed:Буфер обмена пуст"}));
     EXPECT_FALSE(session->isRunning());
-    EXPECT_FALSE(session->pollTimer().isActive());
+    EXPECT_FALSE(seam().pollTimer().isActive());
     tick();
     EXPECT_EQ(failures.size(), 1u);
 }
@@ -688,19 +703,19 @@ TEST_F(ScriptedPeer, GoodRepliesAreCountedAndAnswerTheNextRequest)
     peer.send(FrameCodec::asciiFrame(body));
     // A tick handled before its time (the timer stopped and fired by hand): the timer is armed
     // again for the next slot of the schedule, a whole period after this tick's slot.
-    session->pollTimer().stop();
-    const PollSchedule::Time slot = session->tickDeadline();
+    seam().pollTimer().stop();
+    const PollSchedule::Time slot = seam().tickDeadline();
     events.clear();
     tick();
     ASSERT_TRUE(failures.empty()) << replyStatusMessage(failures[0]).toStdString();
     EXPECT_EQ(events, (std::vector<std::string>{"tick", "values", "counters"}));
-    EXPECT_TRUE(session->pollTimer().isActive());
-    EXPECT_EQ(session->tickDeadline(), slot + 500ms);
-    EXPECT_EQ(session->pollTimer().deadline(), session->tickDeadline());
+    EXPECT_TRUE(seam().pollTimer().isActive());
+    EXPECT_EQ(seam().tickDeadline(), slot + 500ms);
+    EXPECT_EQ(seam().pollTimer().deadline(), seam().tickDeadline());
     EXPECT_EQ(session->replyCount(), 1u);
     EXPECT_EQ(session->requestCount(), 1u);
-    EXPECT_EQ(session->values().valueTexts[0], "5000");
-    EXPECT_EQ(session->values().valueTexts[1], "10");
+    EXPECT_EQ(session->readings().values().valueTexts[0], "5000");
+    EXPECT_EQ(session->readings().values().valueTexts[1], "10");
     EXPECT_EQ(peer.receiveText(), ":01040000001AE1\r\n");
     session->stopPolling();
 }
@@ -709,8 +724,8 @@ TEST_F(ScriptedPeer, PhysicalRtuThreeWireLogRowIsExact)
 {
     begin();
     loadConfig(300, 0x95, NetworkMode::ThreeWire);
-    EXPECT_TRUE(session->rtuMode());
-    type([](PollSession::Form& f) {
+    EXPECT_TRUE(session->line().rtuMode());
+    type([](PollSession::Typed& f) {
         f.physicalUnits = true;
         f.saveLog = true;
     });
@@ -721,7 +736,7 @@ TEST_F(ScriptedPeer, PhysicalRtuThreeWireLogRowIsExact)
     std::map<int, std::uint32_t> codes;
     for (int j : {0, 1, 2, 4, 5, 6, 8, 9, 10, 14, 18, 22})
         codes[j] = 5000;
-    peer.send(replyFrame(replyData(session->plan().pollList, codes), true));
+    peer.send(replyFrame(replyData(session->readings().plan().pollList, codes), true));
     tick();
     ASSERT_TRUE(failures.empty()) << replyStatusMessage(failures[0]).toStdString();
     session->stopPolling();
@@ -745,14 +760,14 @@ TEST_F(ScriptedPeer, StartWithoutConfigurationIsRefused)
 TEST_F(Session, StartWithoutPortSendsNothingAndArmsNoTimer)
 {
     begin();
-    ASSERT_EQ(session->chosenPort(), "НЕТ");
+    ASSERT_EQ(session->line().chosenPort(), "НЕТ");
     loadConfig(300, 0x15);
     events.clear();
     session->startPolling();
     EXPECT_EQ(events, std::vector<std::string>{"counters"});
     EXPECT_FALSE(session->isRunning());
-    EXPECT_FALSE(session->pollTimer().isActive());
-    session->onPollTick();
+    EXPECT_FALSE(seam().pollTimer().isActive());
+    seam().fireTick();
     EXPECT_EQ(events, std::vector<std::string>{"counters"});
 }
 
@@ -780,30 +795,30 @@ TEST_P(TimedRecording, EndsAtStartPlusDuration)
     clock.set(QDateTime(QDate(2026, 3, 14), c.start));
     begin();
     loadConfig(300, 0x15);
-    type([&](PollSession::Form& f) {
+    type([&](PollSession::Typed& f) {
         f.recordTimed = true;
         f.recordTime = QString::fromUtf8(c.recordTime);
     });
     session->startPolling();
     ASSERT_TRUE(failures.empty());
-    EXPECT_TRUE(session->durationTimer().isActive());
-    EXPECT_EQ(session->durationTimer().interval(), 500);
-    EXPECT_EQ(session->remainingTime(), QString::fromUtf8(c.recordTime));
+    EXPECT_TRUE(seam().countdownActive());
+    EXPECT_EQ(seam().countdown().interval(), 500);
+    EXPECT_EQ(session->recording().remainingTime(), QString::fromUtf8(c.recordTime));
 
     clock.set(QDateTime(QDate(2026, 3, 14), c.start).addMSecs(c.lastRunningMs));
     events.clear();
-    session->onDurationTick();
+    seam().fireCountdown();
     EXPECT_TRUE(session->isRunning());
-    EXPECT_EQ(session->remainingTime(), QString::fromUtf8(c.remainingAtLastRunning));
+    EXPECT_EQ(session->recording().remainingTime(), QString::fromUtf8(c.remainingAtLastRunning));
     EXPECT_EQ(events, std::vector<std::string>{"remaining:" + std::string(c.remainingAtLastRunning)});
 
     clock.set(QDateTime(QDate(2026, 3, 14), c.start).addMSecs(c.stopMs));
     events.clear();
-    session->onDurationTick();
+    seam().fireCountdown();
     EXPECT_FALSE(session->isRunning());
-    EXPECT_FALSE(session->pollTimer().isActive());
-    EXPECT_FALSE(session->durationTimer().isActive());
-    EXPECT_EQ(session->remainingTime(), "00 : 00 : 00");
+    EXPECT_FALSE(seam().pollTimer().isActive());
+    EXPECT_FALSE(seam().countdownActive());
+    EXPECT_EQ(session->recording().remainingTime(), "00 : 00 : 00");
     EXPECT_EQ(events, (std::vector<std::string>{"stopped", "ended"}));
 }
 
@@ -819,26 +834,27 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"whole_day", QTime(12, 0, 0, 0), "24 : 00 : 00", 1000, 86400000, "23 : 59 : 59"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(ScriptedPeer, BadRecordTimeIsRefusedAfterTheStartAndStopsAgain)
+// The state never changes for a refused start: no "started" then "stopped" for the window to follow.
+TEST_F(ScriptedPeer, BadRecordTimeIsRefusedWithoutEverPolling)
 {
     begin();
     loadConfig(300, 0x15);
-    type([](PollSession::Form& f) { f.recordTimed = true; });
+    type([](PollSession::Typed& f) { f.recordTimed = true; });
     for (const char* text : {"00 : 00", "25 : 00 : 00"}) {
-        type([&](PollSession::Form& f) { f.recordTime = QString::fromUtf8(text); });
+        type([&](PollSession::Typed& f) { f.recordTime = QString::fromUtf8(text); });
         events.clear();
         session->startPolling();
-        EXPECT_EQ(events, (std::vector<std::string>{"started", "refused:record-time", "stopped", "counters"})) << text;
+        EXPECT_EQ(events, (std::vector<std::string>{"refused:record-time", "counters"})) << text;
         EXPECT_FALSE(session->isRunning());
-        EXPECT_FALSE(session->pollTimer().isActive());
-        EXPECT_FALSE(session->durationTimer().isActive());
+        EXPECT_FALSE(seam().pollTimer().isActive());
+        EXPECT_FALSE(seam().countdownActive());
     }
     // Letters parse as zero: the first duration tick ends the recording.
-    type([](PollSession::Form& f) { f.recordTime = "ab : cd : ef"; });
+    type([](PollSession::Typed& f) { f.recordTime = "ab : cd : ef"; });
     events.clear();
     session->startPolling();
     EXPECT_EQ(events, (std::vector<std::string>{"started", "counters"}));
-    session->onDurationTick();
+    seam().fireCountdown();
     EXPECT_FALSE(session->isRunning());
 }
 
