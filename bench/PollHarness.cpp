@@ -21,6 +21,7 @@
 #include "Clock.h"
 #include "ControlIds.h"
 #include "MonitorDialog.h"
+#include "PollSessionSeam.h"
 #include "PollTiming.h"
 #include "Prompter.h"
 
@@ -223,18 +224,18 @@ int main(int argc, char** argv)
     dialog.show();
     QApplication::processEvents();
     PollSession& session = dialog.session();
-    if (session.chosenPort() != QStringLiteral("COM1"))
+    if (session.line().chosenPort() != QStringLiteral("COM1"))
         usage("the window did not open COM1");
 
     // The file panel's "open" command: the scripted file dialog answers with our file.
     prompter.nextFile = ChosenFile{QStringLiteral("QZV_bench.dat"), configPath};
     dialog.loadConfigFile();
-    const unsigned rows = session.plan().rowCount();
+    const unsigned rows = session.readings().plan().rowCount();
     const unsigned expectedMin = computeMinPollPeriod(rows, opt.baud, opt.rtu);
-    if (session.configName().isEmpty() || rows != static_cast<unsigned>(opt.rows)
-        || session.minPollPeriod() != expectedMin)
+    if (session.readings().configName().isEmpty() || rows != static_cast<unsigned>(opt.rows)
+        || session.readings().minPollPeriod() != expectedMin)
         usage("the window did not take the configuration as expected");
-    const unsigned period = opt.period ? opt.period : session.minPollPeriod();
+    const unsigned period = opt.period ? opt.period : session.readings().minPollPeriod();
 
     auto button = [&](int id) {
         auto* b = findControlAs<QAbstractButton>(&dialog, id);
@@ -278,7 +279,8 @@ int main(int argc, char** argv)
     };
 
     // The session's own poll timer connection is replaced by one that times the same handler.
-    DeadlineTimer& pollTimer = session.pollTimer();
+    PollSessionSeam seam(session);
+    DeadlineTimer& pollTimer = seam.pollTimer();
     QObject::disconnect(&pollTimer, &DeadlineTimer::timeout, nullptr, nullptr);
     QObject::connect(&pollTimer, &DeadlineTimer::timeout, &dialog, [&] {
         if (opt.stallEvery > 0 && (ticks + 1) % opt.stallEvery == 0) {
@@ -289,7 +291,7 @@ int main(int argc, char** argv)
         ++tickInCycle;
         // The schedule: the session's own deadline for this tick (steady time, the monotonic clock).
         const double deadline = static_cast<double>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(session.tickDeadline().time_since_epoch()).count());
+            std::chrono::duration_cast<std::chrono::nanoseconds>(seam.tickDeadline().time_since_epoch()).count());
         lateMs.push_back((static_cast<double>(now) - deadline) / 1e6);
         if (tickInCycle > 1) {
             intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
@@ -303,7 +305,7 @@ int main(int argc, char** argv)
         const bool wasRunning = session.isRunning();
         const unsigned repliesBefore = session.replyCount();
         const long long cpu0 = bench::threadCpuNanos();
-        session.onPollTick();
+        seam.fireTick();
         const long long cpu1 = bench::threadCpuNanos();
         ++ticks;
         lastRequest = bench::monotonicNanos();  // the next request has just been sent
@@ -366,7 +368,7 @@ int main(int argc, char** argv)
         sim.kill();
 
     int logFiles = 0;
-    const long logRows = countLogRows(PollSession::logFolder(), logFiles);
+    const long logRows = countLogRows(RunLog::logFolder(), logFiles);
     const int dataBytes = bench::replyDataBytes(bench::modelMap(modelId));
     const double wireMs = (bench::requestCharacters(opt.rtu) + bench::replyCharacters(opt.rtu, dataBytes))
         * bench::characterMicros(settings) / 1000.0;
@@ -385,7 +387,7 @@ int main(int argc, char** argv)
         "proc_cpu_per_tick_us=%.0f proc_user_per_tick_us=%.0f proc_sys_per_tick_us=%.0f wakeups_per_tick=%.1f "
         "wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
         "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld\n",
-        opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.minPollPeriod(), opt.seconds,
+        opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.readings().minPollPeriod(), opt.seconds,
         opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks, good, lost, starts,
         percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
         std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), intervalMedian, percentile(intervalMs, 1.0),

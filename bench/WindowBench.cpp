@@ -80,9 +80,9 @@ void BM_TickDisplay(benchmark::State& state)
     const Bytes replies[2] = {replyData(bytes, 0), replyData(bytes, 1)};
     int step = 0;
     for (auto _ : state) {
-        session.decodeValues(replies[step++ & 1]);
-        session.computeDerived();
-        session.refreshDisplay();
+        session.readings().decodeValues(replies[step++ & 1]);
+        session.readings().computeDerived();
+        session.readings().refreshDisplay();
         d.loadForm();
     }
     state.SetLabel(state.range(0) ? "physical" : "code");
@@ -103,12 +103,13 @@ void BM_TickLogRow(benchmark::State& state)
 {
     Window w(true);
     PollSession& session = w.dialog->session();
-    session.openLog();
-    if (!session.isLogOpen())
+    RunLog& log = session.log();
+    const MonitorReadings& readings = session.readings();
+    if (!log.open(readings.paramPresent()))
         state.SkipWithError("the log could not be created");
     for (auto _ : state)
-        session.writeLogRow();
-    session.closeLog();
+        log.writeRow(readings.paramPresent(), readings.values(), readings.physicalUnits());
+    log.close();
 }
 BENCHMARK(BM_TickLogRow);
 
@@ -132,13 +133,11 @@ void BM_TickRecording(benchmark::State& state)
     const std::size_t expected = expectedReplyLength(static_cast<std::size_t>(bytes), false);
     std::int64_t time = 0;
     for (auto _ : state) {
-        Bytes data;
-        ReplyDetail detail;
-        const ReplyJudgement judgement = parseAsciiReply(reply, data, &detail);
-        benchmark::DoNotOptimize(judgement);
+        const JudgedReply judged = judgeReply(reply, false, 1, expected);
+        benchmark::DoNotOptimize(judged);
         if (open) {
             emit session.frameRecorded(requestRecord(request, false, time));
-            emit session.frameRecorded(replyRecord(reply, judgement, detail, 1, expected, false, time + 50));
+            emit session.frameRecorded(replyRecord(reply, judged.verdict, false, time + 50));
             time += 100;
             // The window lists what came every 200 ms: every second tick at the shortest period.
             if (time % 200 == 0)

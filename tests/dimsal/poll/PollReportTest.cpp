@@ -8,6 +8,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+ReplyVerdict verdict(FrameVerdict kind, std::uint8_t exceptionCode = 0)
+{
+    ReplyVerdict v;
+    v.kind = kind;
+    v.exceptionCode = exceptionCode;
+    return v;
+}
+
 // Ua, Ub and the frequency present: the three columns a row carries.
 ParamPresent threeColumns()
 {
@@ -44,12 +52,12 @@ TEST(PollReport, SummaryGivesEveryCounterAndTheResponseTimes)
     for (int i = 0; i < 8; ++i)
         s.countRequest();
     for (auto t : {40ms, 42ms, 41ms, 44ms, 43ms}) {
-        s.countReply(ReplyOutcome::Good);
+        s.countReply(verdict(FrameVerdict::Good));
         s.addResponseTime(t);
     }
-    s.countReply(ReplyOutcome::NoReply);
-    s.countReply(ReplyOutcome::Exception, 2);
-    s.countReply(ReplyOutcome::Malformed);
+    s.countReply(verdict(FrameVerdict::NoReply));
+    s.countReply(verdict(FrameVerdict::Exception, 2));
+    s.countReply(verdict(FrameVerdict::NoStop));
     EXPECT_EQ(summaryText(s, 4s), QStringLiteral("requests: 8\n"
                                                  "good replies: 5\n"
                                                  "no reply: 1\n"
@@ -68,9 +76,9 @@ TEST(PollReport, SummaryGivesEveryCounterAndTheResponseTimes)
 TEST(PollReport, LiveViewStatusLineThenValuesFourToALine)
 {
     LineStatistics s;
-    s.countReply(ReplyOutcome::Good);
+    s.countReply(verdict(FrameVerdict::Good));
     s.addResponseTime(45300us);
-    s.countReply(ReplyOutcome::BadChecksum);
+    s.countReply(verdict(FrameVerdict::BadChecksum));
     ParamPresent five{};
     for (int j : {0, 1, 2, 3, 4})
         five[static_cast<std::size_t>(j)] = 1;
