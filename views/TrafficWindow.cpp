@@ -38,6 +38,15 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
     return b;
 }
 
+// A label of figures is heard as it is seen: its accessible name is the text it shows, not a
+// caption, so a screen reader gets the counts. Set rather than left to QLabel's default, because
+// a label that takes focus (selectable) carries a name of its own.
+void showText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setAccessibleName(text);
+}
+
 }  // namespace
 
 TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t capacity)
@@ -52,7 +61,6 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
     auto* layout = new QVBoxLayout(this);
     statistics_ = new QLabel(this);
     statistics_->setObjectName(QStringLiteral("statistics"));
-    statistics_->setAccessibleName(tr("Статистика линии"));
     statistics_->setTextFormat(Qt::PlainText);
     statistics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(statistics_);
@@ -65,7 +73,6 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
     QPushButton* saveButton = button(tr("Сохранить…"), QStringLiteral("saveButton"), this);
     dropped_ = new QLabel(this);
     dropped_->setObjectName(QStringLiteral("dropped"));
-    dropped_->setAccessibleName(tr("Отброшено старых кадров"));
     for (QPushButton* b : {pause_, clearButton, copyButton, saveButton})
         row->addWidget(b);
     row->addStretch();
@@ -108,7 +115,7 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
     flushTimer_->setInterval(kFlushMs);
     connect(flushTimer_, &QTimer::timeout, this, &TrafficWindow::flush);
 
-    showSummary({});
+    showStatistics(LineStatistics{});
     showDropped();
     resize(900, 500);
 }
@@ -134,24 +141,22 @@ void TrafficWindow::flush()
         table_->scrollToBottom();
 }
 
-void TrafficWindow::showSummary(const LineSummary& summary)
+void TrafficWindow::showStatistics(const LineStatistics& s)
 {
-    const LineCounts& c = summary.counts;
     QString text = tr("Запросов: %1   Верных ответов: %2   Нет ответа: %3   Ошибок контрольной суммы: %4   "
                       "Исключений: %5   Искажённых: %6")
-                       .arg(c.requests)
-                       .arg(c.good)
-                       .arg(c.noReply)
-                       .arg(c.badChecksum)
-                       .arg(c.exceptions)
-                       .arg(c.malformed);
-    if (summary.responseTimes) {
-        const auto& t = *summary.responseTimes;
+                       .arg(s.requests())
+                       .arg(s.good())
+                       .arg(s.noReply())
+                       .arg(s.badChecksum())
+                       .arg(s.exceptionTotal())
+                       .arg(s.malformed());
+    if (const auto t = s.responseTimes()) {
         text += QLatin1Char('\n')
             + tr("Время ответа, мс: мин. %1   медиана %2   95 %: %3   макс. %4")
-                  .arg(milliseconds(t[0]), milliseconds(t[1]), milliseconds(t[2]), milliseconds(t[3]));
+                  .arg(milliseconds(t->min), milliseconds(t->median), milliseconds(t->p95), milliseconds(t->max));
     }
-    statistics_->setText(text);
+    showText(statistics_, text);
 }
 
 QString TrafficWindow::statisticsText() const
@@ -178,7 +183,7 @@ void TrafficWindow::clear()
 
 void TrafficWindow::showDropped()
 {
-    dropped_->setText(model_.dropped() ? tr("Отброшено старых кадров: %1").arg(model_.dropped()) : QString());
+    showText(dropped_, model_.dropped() ? tr("Отброшено старых кадров: %1").arg(model_.dropped()) : QString());
 }
 
 void TrafficWindow::copySelection()

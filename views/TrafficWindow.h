@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameRecord.h"
+#include "LineStatistics.h"
 #include "TrafficModel.h"
 
 #include <QDialog>
@@ -16,13 +17,6 @@ class QPushButton;
 class QTableView;
 class QTimer;
 
-// What the line did, as the traffic view shows it above the list: the counters and, where the
-// program measures them, the response times (min, median, p95, max).
-struct LineSummary {
-    LineCounts counts;
-    std::optional<std::array<std::chrono::microseconds, 4>> responseTimes;
-};
-
 // "Обмен по линии": every frame sent and received with its verdict, the line's statistics above
 // them. Both programs open it beside their main windows and feed it from their sessions; it
 // holds no protocol logic. Paused, it lists nothing new (the statistics go on).
@@ -34,7 +28,8 @@ public:
                            std::size_t capacity = TrafficModel::kCapacity);
 
     void addFrame(const FrameRecord& frame);
-    void showSummary(const LineSummary& summary);
+    // The counters and, where the program measures them, the response times (min, median, p95, max).
+    void showStatistics(const LineStatistics& statistics);
 
     void setPaused(bool paused);
     bool isPaused() const;
