@@ -158,10 +158,7 @@ void ConfigDialog::connectSession()
         setProgress(position);
         exchange_.load();
     });
-    connect(&session_, &ConfigSession::readDataReceived, this, [this] {
-        applyConfigBlock();
-        copyListIntoRows();
-    });
+    connect(&session_, &ConfigSession::readDataReceived, this, [this] { applyConfigBlock(); });
     connect(&session_, &ConfigSession::writeEchoMatched, this, [this] { applyConfigBlock(); });
     connect(&session_, &ConfigSession::registerMapReplaced, this, &ConfigDialog::onRegisterMapReplaced);
     connect(&session_, &ConfigSession::errorOccurred, this, &ConfigDialog::showError);
@@ -364,10 +361,9 @@ bool ConfigDialog::backUpTransducerImage()
 
 bool ConfigDialog::applyConfigBlock()
 {
-    QTreeWidget* list = ui_->registerList;
-    const int listed = list->topLevelItemCount();
-    const RegisterMap& map = session_.registerMap();
-    const auto decoded = decodeDeviceBlock(session_.configBlock(), static_cast<int>(map.registerRows.size()), listed);
+    const int rowCount = static_cast<int>(session_.registerMap().registerRows.size());
+    // Every row's texts: each listed row takes its own, whichever rows the list leaves out.
+    const auto decoded = decodeDeviceBlock(session_.configBlock(), rowCount, rowCount);
     if (!decoded)
         return false;
     deviceAddress_ = decoded->settings.address;
@@ -375,26 +371,22 @@ bool ConfigDialog::applyConfigBlock()
     cellSize_ = decoded->settings.cellSize;
     networkMode_ = decoded->settings.networkMode;
     networkChoice_ = networkMode_ == NetworkMode::ThreeWire ? 0 : 1;
-    const int rows = std::min<int>(listed, static_cast<int>(decoded->listedRows.size()));
-    for (int i = 0; i < rows; ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        const BlockRowTexts& row = decoded->listedRows[i];
-        item->setText(1, row.address);
-        item->setText(3, coefficientText(row.coefficientRaw, item->text(0)));
-        item->setText(2, row.size);
+    // What the transducer reported (or took) goes into the map, read and echo alike, and the list
+    // shows it from there; the hidden rows keep what the map holds for them.
+    for (int k = 0; k < listedRows_.size(); ++k) {
+        const int m = listedRows_[k];
+        if (m >= rowCount)
+            continue;
+        const BlockRowTexts& texts = decoded->listedRows[m];
+        RegisterEntry entry = session_.registerMap().registerRows[m];
+        entry.address = texts.address;
+        entry.size = texts.size;
+        entry.coefficient = coefficientText(texts.coefficientRaw, entry.name);
+        session_.setRow(m, entry);
+        showListedRow(k);
     }
     exchange_.load();
     return true;
-}
-
-void ConfigDialog::copyListIntoRows()
-{
-    const int count = std::min<int>(ui_->registerList->topLevelItemCount(),
-                                    static_cast<int>(session_.registerMap().registerRows.size()));
-    for (int k = 0; k < count; ++k) {
-        const QTreeWidgetItem* item = ui_->registerList->topLevelItem(k);
-        session_.setRow(k, RegisterEntry{item->text(0), item->text(1), item->text(2), item->text(3)});
-    }
 }
 
 // ---------------------------------------------------------------- fields
@@ -438,18 +430,14 @@ void ConfigDialog::onCellSizeChanged()
 
 void ConfigDialog::relayoutAddresses()
 {
-    QTreeWidget* list = ui_->registerList;
-    const RegisterMap& map = session_.registerMap();
-    const int listed = std::min<int>(list->topLevelItemCount(), static_cast<int>(map.registerRows.size()));
-    if (listed == 0)
+    if (listedRows_.isEmpty())
         return;
-    unsigned a = parseHexText(map.registerRows[0].address);
-    for (int k = 0; k + 1 < listed; ++k) {
-        const int size = static_cast<int>(parseDecimalText(list->topLevelItem(k)->text(2)) & 0xFF);
+    const RegisterMap& map = session_.registerMap();
+    unsigned a = parseHexText(map.registerRows[listedRows_[0]].address);
+    for (int k = 0; k + 1 < listedRows_.size(); ++k) {
+        const int size = static_cast<int>(parseDecimalText(map.registerRows[listedRows_[k]].size) & 0xFF);
         a += static_cast<unsigned>(cellCount(size, cellSize_));
-        const QString text = formatAddress(a & 0xFFFF, true);
-        session_.setRowAddress(k + 1, text);
-        list->topLevelItem(k + 1)->setText(1, text);
+        setListedAddress(k + 1, formatAddress(a & 0xFFFF, true));
     }
 }
 
@@ -481,41 +469,62 @@ void ConfigDialog::onRegisterMapReplaced(const QString& defaultFileName)
 
 void ConfigDialog::showRegisterMap()
 {
-    ui_->registerList->clear();
     const RegisterMap& map = session_.registerMap();
+    QList<int> listed;
     for (int i = 0; i < map.registerRows.size(); ++i) {
         if (i < map.rowHidden.size() && map.rowHidden[i] != 0)
             continue;
-        appendListRow(map.registerRows[i]);
+        listed.append(i);
+    }
+    listRows(listed);
+}
+
+void ConfigDialog::listRows(const QList<int>& mapRows)
+{
+    ui_->registerList->clear();
+    listedRows_ = mapRows;
+    for (int k = 0; k < listedRows_.size(); ++k) {
+        auto* item = new QTreeWidgetItem;
+        ui_->registerList->addTopLevelItem(item);
+        showListedRow(k);
+        item->setSelected(true);
     }
 }
 
-void ConfigDialog::appendListRow(const RegisterEntry& row)
+void ConfigDialog::showListedRow(int row)
 {
-    auto* item = new QTreeWidgetItem(QStringList{row.name, row.address, row.size, row.coefficient});
-    ui_->registerList->addTopLevelItem(item);
-    item->setSelected(true);
+    QTreeWidgetItem* item = ui_->registerList->topLevelItem(row);
+    const RegisterMap& map = session_.registerMap();
+    if (!item || row >= listedRows_.size() || listedRows_[row] >= map.registerRows.size())
+        return;
+    const RegisterEntry& entry = map.registerRows[listedRows_[row]];
+    item->setText(0, entry.name);
+    item->setText(1, entry.address);
+    item->setText(2, entry.size);
+    item->setText(3, entry.coefficient);
 }
 
 void ConfigDialog::setListedRow(int row, const QString& address, const QString& size, const QString& coefficient)
 {
-    QTreeWidgetItem* item = ui_->registerList->topLevelItem(row);
-    item->setText(1, address);
-    item->setText(2, size);
-    item->setText(3, coefficient);
-    if (row < session_.registerMap().registerRows.size()) {
-        RegisterEntry entry = session_.registerMap().registerRows[row];
+    if (row < 0 || row >= listedRows_.size())
+        return;
+    const int m = listedRows_[row];
+    if (m < session_.registerMap().registerRows.size()) {
+        RegisterEntry entry = session_.registerMap().registerRows[m];
         entry.address = address;
         entry.size = size;
         entry.coefficient = coefficient;
-        session_.setRow(row, entry);
+        session_.setRow(m, entry);
     }
+    showListedRow(row);
 }
 
 void ConfigDialog::setListedAddress(int row, const QString& address)
 {
-    ui_->registerList->topLevelItem(row)->setText(1, address);
-    session_.setRowAddress(row, address);
+    if (row < 0 || row >= listedRows_.size())
+        return;
+    session_.setRowAddress(listedRows_[row], address);
+    showListedRow(row);
 }
 
 int ConfigDialog::firstSelectedRow() const
@@ -600,15 +609,16 @@ void ConfigDialog::openConfigFileWith(const FileDialogRequest& request)
         case FileReading::Status::Read: {
             configFileName_ = chosen->fileName;
             const ConfigFileContents& c = reading.contents;
-            ui_->registerList->clear();
             session_.setRegisterMap(registerMapFromFile(c));
             const RegisterMap& map = session_.registerMap();
             // All four bytes of a row's flag decide whether it is listed (the monitor reads
             // them so too), while the map keeps only the low byte.
-            for (qsizetype i = 0; i < c.rows.size() && i < map.registerRows.size(); ++i) {
+            QList<int> listed;
+            for (int i = 0; i < c.rows.size() && i < map.registerRows.size(); ++i) {
                 if (c.rows[i].hiddenFlag == 0)
-                    appendListRow(map.registerRows[i]);
+                    listed.append(i);
             }
+            listRows(listed);
             session_.setDeviceId(static_cast<int>(c.deviceId));
             deviceAddress_ = c.settings.address;
             decodeLinkSettings(c.settings.linkSettings);

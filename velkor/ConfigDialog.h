@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QList>
 #include <QString>
 
 #include <QPointer>
@@ -24,7 +25,6 @@ class QAction;
 class QComboBox;
 class QTreeWidget;
 struct FileDialogRequest;
-struct RegisterEntry;
 
 // The configuration tool's main window (dialog 102): the form and its field rules. The exchange,
 // the port, the identifier and the register map belong to its ConfigSession; the window passes
@@ -57,11 +57,16 @@ public:
     void onNetworkRadio(NetworkMode mode);
 
     // ---- register list
+    // The list shows the session's map and nothing else: an edit goes into the map, and the list
+    // row shows what the map then holds.
     void openRegisterDialog();
     int firstSelectedRow() const;
     // Shows the map in the register list: every listed row, each selected.
     void showRegisterMap();
-    // A listed row as edited: its texts in the list and, when the map has the row, in the map.
+    // The map row each list row shows, in list order (a file can keep rows out of the list that
+    // its map still counts as listed).
+    const QList<int>& listedRows() const { return listedRows_; }
+    // A listed row as edited, by its place in the list.
     void setListedRow(int row, const QString& address, const QString& size, const QString& coefficient);
     void setListedAddress(int row, const QString& address);
 
@@ -101,8 +106,9 @@ private:
     void setProgress(int position);
     // false when the session's block is too short for the map (nothing shown then).
     bool applyConfigBlock();
-    void copyListIntoRows();
-    void appendListRow(const RegisterEntry& row);
+    // Lists these rows of the map, each selected.
+    void listRows(const QList<int>& mapRows);
+    void showListedRow(int row);
     void onRegisterMapReplaced(const QString& defaultFileName);
     // true when the write may go: the transducer's last image is backed up, or there is none,
     // or the person chose to write without a backup.
@@ -128,5 +134,6 @@ private:
     int networkChoice_ = -1;
     NetworkMode networkMode_ = NetworkMode::FourWire;
     QString configFileName_;
+    QList<int> listedRows_;
     bool initialised_ = false;
 };

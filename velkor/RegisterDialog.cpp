@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <climits>
@@ -94,18 +93,31 @@ RegisterDialog::RegisterDialog(ConfigDialog& owner)
     ui_->sizeSpin->setBuddy(ui_->sizeEdit);
     ui_->sizeSpin->setRange(0, 255);
 
-    const int r = owner_.firstSelectedRow();
-    if (r >= 0) {
-        const QTreeWidgetItem* item = owner_.registerList()->topLevelItem(r);
-        nameText_ = item->text(0);
-        addressText_ = item->text(1);
-        sizeBytes_ = static_cast<std::uint8_t>(parseDecimalText(item->text(2)) & 0xFF);
-        coefficientText_ = item->text(3);
+    if (const std::optional<RegisterEntry> row = listedRow(owner_.firstSelectedRow())) {
+        nameText_ = row->name;
+        addressText_ = row->address;
+        sizeBytes_ = static_cast<std::uint8_t>(parseDecimalText(row->size) & 0xFF);
+        coefficientText_ = row->coefficient;
     }
     exchange_.load();
 }
 
 RegisterDialog::~RegisterDialog() = default;
+
+int RegisterDialog::listedCount() const
+{
+    return static_cast<int>(owner_.listedRows().size());
+}
+
+std::optional<RegisterEntry> RegisterDialog::listedRow(int row) const
+{
+    const QList<int>& listed = owner_.listedRows();
+    const RegisterMap& map = owner_.session().registerMap();
+    if (row < 0 || row >= listed.size() || listed[row] >= map.registerRows.size())
+        return std::nullopt;
+    // A copy: a box's message loop can replace the map under the dialog.
+    return map.registerRows[listed[row]];
+}
 
 int RegisterDialog::cellsOf(long size) const
 {
@@ -178,13 +190,15 @@ void RegisterDialog::acceptEdit()
     const int s = owner_.firstSelectedRow();
     const int n = cellsOf(sizeBytes_);
     bool accepted = true;
-    const QTreeWidget* list = owner_.registerList();
 
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    for (int i = 0; i < listedCount(); ++i) {
         if (i == s)
             continue;
-        const long long r = hexValue(list->topLevelItem(i)->text(1));
-        const int m = cellsOf(parseDecimalText(list->topLevelItem(i)->text(2)));
+        const std::optional<RegisterEntry> other = listedRow(i);
+        if (!other)
+            continue;
+        const long long r = hexValue(other->address);
+        const int m = cellsOf(parseDecimalText(other->size));
         for (int cm = 0; cm < m; ++cm) {
             const long long c = r + cm;
             for (int cn = 0; cn < n; ++cn) {
@@ -211,9 +225,10 @@ void RegisterDialog::acceptEdit()
     }
 
     // The edited row can vanish while a box is open (a reply emptied the list): nothing to write.
-    if (s < 0 || s >= list->topLevelItemCount())
+    const std::optional<RegisterEntry> edited = listedRow(s);
+    if (!edited)
         return;
-    const QString name = list->topLevelItem(s)->text(0);
+    const QString name = edited->name;
     const double v = parseRealText(coefficientText_);
     const bool power = name.contains(QStringLiteral("мощность"));
     const double low = power ? 1000.0 : 2500.0;
@@ -232,7 +247,7 @@ void RegisterDialog::acceptEdit()
         coefficientText_ = QString::asprintf("%.3f", v);
 
     // The warning's message loop lets a reply refill or empty the list: look at the row again.
-    if (!accepted || s >= list->topLevelItemCount())
+    if (!accepted || s >= listedCount())
         return;
     owner_.setListedRow(s, addressText_, QString::number(sizeBytes_), coefficientText_);
     exchange_.save();
@@ -241,11 +256,13 @@ void RegisterDialog::acceptEdit()
 
 void RegisterDialog::shiftRegisters(int fromRow, long long startValue)
 {
-    const QTreeWidget* list = owner_.registerList();
     long long p = startValue;
-    const int listed = list->topLevelItemCount();
+    const int listed = listedCount();
     for (int k = fromRow; k < listed; ++k) {
-        p += cellsOf(parseDecimalText(list->topLevelItem(k)->text(2)));
+        const std::optional<RegisterEntry> row = listedRow(k);
+        if (!row)
+            break;
+        p += cellsOf(parseDecimalText(row->size));
         owner_.setListedAddress(k, editedAddress(p & 0xFFFF));
     }
 }

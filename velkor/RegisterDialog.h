@@ -1,24 +1,28 @@
 #pragma once
 
 #include "DataExchange.h"
+#include "RegisterMap.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class RegisterDialog;
 }
 class ConfigDialog;
 
-// The register edit dialog (dialog 129): changes one listed row's address, size and coefficient
-// in the main window's register list and map. It works on the owner's state directly and keeps
-// nothing of the list but the texts it took when it opened.
+// The register edit dialog (dialog 129): changes one listed row's address, size and coefficient.
+// It reads the rows from the session's map, in the order the main window lists them, and hands
+// every change to the window, whose list shows the map; of the rows it keeps nothing but the
+// texts it took when it opened.
 class RegisterDialog : public QDialog {
     Q_OBJECT
 public:
+    // On the owner's first selected row.
     explicit RegisterDialog(ConfigDialog& owner);
     ~RegisterDialog() override;
 
@@ -46,6 +50,9 @@ protected:
 
 private:
     int cellsOf(long size) const;
+    int listedCount() const;
+    // A row by its place in the window's list, as the map holds it now; nullopt past the end.
+    std::optional<RegisterEntry> listedRow(int row) const;
 
     std::unique_ptr<Ui::RegisterDialog> ui_;
     ConfigDialog& owner_;

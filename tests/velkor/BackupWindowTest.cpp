@@ -2,9 +2,7 @@
 // backup holds, what goes over the wire (the simulator's frames log), and the question asked
 // when no backup can be written. The data folder is a temporary one.
 #include "ConfigBackup.h"
-#include "ConfigBlock.h"
 #include "ConfigDialog.h"
-#include "ConfigExchange.h"
 #include "ConfigFile.h"
 #include "ControlIds.h"
 #include "DeviceModel.h"
@@ -40,9 +38,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Model 401 as a file sets it: listed and hidden rows off the model's defaults, the simulator's
-// own address and line settings.
-ConfigFileContents configuration401()
+// Model 401's map with listed and hidden rows off the model's defaults.
+RegisterMap map401()
 {
     RegisterMap map = defaultRegisterMap(*findDeviceModel(401));
     map.registerRows[1].coefficient = "4000";
@@ -50,8 +47,25 @@ ConfigFileContents configuration401()
     map.registerRows[40].address = "0xFE10";
     map.registerRows[40].size = "4";
     map.registerRows[44].coefficient = "2500";
-    return makeConfigFileContents(401, map, {1, 0x15, 2, NetworkMode::ThreeWire});
+    return map;
 }
+
+// That map as a file sets it, with the simulator's own address and line settings.
+ConfigFileContents configuration401()
+{
+    return makeConfigFileContents(401, map401(), {1, 0x15, 2, NetworkMode::ThreeWire});
+}
+
+// The write of configuration401() as the simulator logs it (CR LF left off): identifier 401,
+// address 1, settings 0x15, cell size 2, three-wire, every row's address, then every row's
+// coefficient and size.
+const char* const kWrite401 =
+        ":00650191011502200000000100020030000400050006000700080009000A000B000C000D000E000F001000110012001"
+        "3001400150016001700180019001A001B001C001D001E001F0020002200250028002BFF00FF01FF05FE10FF09FF0BFF0"
+        "DFF0FFF110100000200CCCC0201000002010000020100000201000002010000020100000201000002010000020100000"
+        "201000002010000020100000201000002010000020100000201000002010000020100000201000002010000020100000"
+        "201000002010000020100000201000002010000020100000201000002010000020100000101000004010000050100000"
+        "50100000501000005010000010100000401000002010000040100000201000002010000020080000201000001FE";
 
 class BackupWindowTest : public ::testing::Test {
 protected:
@@ -148,9 +162,7 @@ TEST_F(BackupWindowTest, BackupHoldsTheImageReadBeforeHiddenRowsIncluded)
     dialog->openConfigFile();
     writeAndTakeEcho();
     ASSERT_TRUE(prompter.boxes.empty());
-    const Bytes expected = writeRequestFrame(buildConfigBlock({401, written.settings}, registerMapFromFile(written)));
-    EXPECT_EQ(writeFramesSeen(), QStringList{QString::fromLatin1(reinterpret_cast<const char*>(expected.data()),
-                                                                 static_cast<qsizetype>(expected.size()) - 2)});
+    EXPECT_EQ(writeFramesSeen(), QStringList{kWrite401});
     EXPECT_FALSE(QDir(backups()).exists());
 
     // Another window reads the transducer (the hidden rows are not the model's defaults it holds
@@ -178,9 +190,14 @@ TEST_F(BackupWindowTest, BackupHoldsTheImageReadBeforeHiddenRowsIncluded)
     }
     EXPECT_EQ(writeFramesSeen().size(), 2);
 
-    // The next write keeps what the echo said the transducer took: what this window wrote.
-    const ConfigFileContents echoed =
-        makeConfigFileContents(401, dialog->session().registerMap(), dialog->deviceSettings());
+    // The next write keeps what the echo said the transducer took: what this window wrote, the
+    // listed rows as read but the one edited, the hidden rows as the window holds them (the
+    // model's defaults).
+    ConfigFileContents echoed = written;
+    echoed.rows[5].coefficient = "0.900";
+    echoed.rows[40].address = "0xFF07";
+    echoed.rows[40].size = "2";
+    echoed.rows[44].coefficient = "1.000";
     clock.advanceMs(60'000);
     writeAndTakeEcho();
     ASSERT_EQ(backupFiles().size(), 2);
@@ -246,12 +263,11 @@ TEST_F(BackupWindowTest, OpenBackupStartsInTheBackupsFolderAndOpensAsAnyFile)
     // Before any backup: the folder is made so that the dialog can start in it.
     dialog->openBackupFile();
     ASSERT_EQ(prompter.fileRequests.size(), 1u);
-    FileDialogRequest expected = configFileRequest(false);
     const FileDialogRequest& request = prompter.fileRequests[0];
     EXPECT_EQ(request.directory, backups());
-    EXPECT_EQ(request.save, expected.save);
-    EXPECT_EQ(request.filter, expected.filter);
-    EXPECT_EQ(request.defaultSuffix, expected.defaultSuffix);
+    EXPECT_FALSE(request.save);
+    EXPECT_EQ(request.filter, "*.dat");
+    EXPECT_EQ(request.defaultSuffix, "dat");
     EXPECT_TRUE(QDir(backups()).exists());
     // "Открыть" and "Сравнить с файлом…" keep the dialog's own choice of folder.
     dialog->openConfigFile();
@@ -265,7 +281,7 @@ TEST_F(BackupWindowTest, OpenBackupStartsInTheBackupsFolderAndOpensAsAnyFile)
     prompter.choose(backup.path);
     dialog->openBackupFile();
     EXPECT_TRUE(prompter.boxes.empty());
-    EXPECT_EQ(dialog->session().registerMap(), registerMapFromFile(kept));
+    EXPECT_EQ(dialog->session().registerMap(), map401());
     EXPECT_EQ(dialog->session().deviceId(), 401);
     EXPECT_EQ(dialog->deviceSettings(), kept.settings);
 }

@@ -3,6 +3,8 @@
 #include "ConfigDialog.h"
 #include "ControlIds.h"
 #include "LineWatch.h"
+#include "ModalWatch.h"
+#include "PeerReads.h"
 #include "PtyPeer.h"
 #include "FixedClock.h"
 #include "ScriptedPrompter.h"
@@ -178,12 +180,13 @@ TEST_F(ConfigDialogTest, SwitchingPortsMovesTheLineAndDrainsTheNewOne)
     PtyPeer first, second;
     mapComPort(1, first.slavePath());
     mapComPort(2, second.slavePath());
+    const LineMark firstLine(first.slavePath());
     ConfigDialog& d = open();
     choosePort("COM2");
     EXPECT_EQ(d.session().port().devicePath(), second.slavePath());
     d.startRead();
-    EXPECT_EQ(second.receiveText(), ":006400009C\r\n");
-    EXPECT_TRUE(first.receive(20, 100).empty());
+    EXPECT_EQ(receiveFrame(second), ":006400009C\r\n");
+    EXPECT_EQ(firstLine.sentSoFar(first), "");
 }
 
 TEST_F(ConfigDialogTest, RechoosingTheOpenPortDoesNothing)
@@ -282,8 +285,11 @@ TEST_F(ConfigDialogTest, SystemCommandsSixteenToThirtyOneShowTheAboutBox)
     for (int id : {15, 16, 31, 32}) {
         QString caption;
         QStringList texts;
+        bool looked = false;
         bool shown = false;
+        // Runs in the box's own message loop when there is one, else at the next events.
         QTimer::singleShot(0, [&] {
+            looked = true;
             if (QWidget* box = QApplication::activeModalWidget()) {
                 shown = true;
                 caption = box->windowTitle();
@@ -293,7 +299,7 @@ TEST_F(ConfigDialogTest, SystemCommandsSixteenToThirtyOneShowTheAboutBox)
             }
         });
         d.onSystemCommand(id);
-        QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000)) << id;
         const bool about = id >= 16 && id <= 31;
         EXPECT_EQ(shown, about) << id;
         if (about) {
@@ -306,11 +312,9 @@ TEST_F(ConfigDialogTest, SystemCommandsSixteenToThirtyOneShowTheAboutBox)
 // Closes the About box once it is up, noting its caption.
 void closeAboutBoxWhenShown(QString* caption)
 {
-    QTimer::singleShot(20, [caption] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            *caption = box->windowTitle();
-            box->close();
-        }
+    whenModalShown([caption](QWidget* box) {
+        *caption = box->windowTitle();
+        box->close();
     });
 }
 
@@ -321,8 +325,8 @@ TEST_F(ConfigDialogTest, ContextMenuOffersAboutAndTheFileCommands)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     QStringList items;
     QString caption;
-    QTimer::singleShot(20, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    whenPopupShown([&](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
         if (!menu)
             return;
         for (QAction* action : menu->actions())
@@ -512,6 +516,7 @@ TEST_F(ConfigDialogTest, WritingOrSavingWithoutLineSettingsIsRefused)
 {
     PtyPeer first;
     mapComPort(1, first.slavePath());
+    const LineMark line(first.slavePath());
     ConfigDialog& d = open();
     d.session().selectModel(100);
     d.startWrite();
@@ -520,7 +525,7 @@ TEST_F(ConfigDialogTest, WritingOrSavingWithoutLineSettingsIsRefused)
     EXPECT_EQ(prompter.boxes[0].icon, PromptIcon::Exclamation);
     EXPECT_FALSE(d.session().writePending());
     EXPECT_FALSE(d.session().replyTimer().isActive());
-    EXPECT_TRUE(first.receive(20, 100).empty());
+    EXPECT_EQ(line.sentSoFar(first), "");
     d.saveConfigFile();
     EXPECT_EQ(prompter.boxes.size(), 2u);
     EXPECT_TRUE(prompter.fileRequests.empty());

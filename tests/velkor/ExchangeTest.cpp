@@ -8,8 +8,10 @@
 #include "DeviceModel.h"
 #include "FrameCodec.h"
 #include "LineWatch.h"
+#include "PeerReads.h"
 #include "PtyPeer.h"
 #include "FixedClock.h"
+#include "RegisterDialog.h"
 #include "ScriptedPrompter.h"
 
 #include <QAbstractButton>
@@ -116,7 +118,7 @@ TEST_F(ExchangeTest, ReadFillsTheListAndTheFields)
     PtyPeer peer;
     ConfigDialog& d = openOn(peer.slavePath());
     clickRead();
-    EXPECT_EQ(peer.receiveText(), ":006400009C\r\n");
+    EXPECT_EQ(receiveFrame(peer), ":006400009C\r\n");
 
     // The identification lists the model's rows, all selected, and names its file.
     sendReply(peer, exceptionReply(0xE4, 100));
@@ -124,7 +126,7 @@ TEST_F(ExchangeTest, ReadFillsTheListAndTheFields)
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(listed(), 11);
     EXPECT_EQ(d.firstSelectedRow(), 0);
-    EXPECT_EQ(peer.receiveText(), ":0064006438\r\n");
+    EXPECT_EQ(receiveFrame(peer), ":0064006438\r\n");
 
     // The data reply fills the list and the settings.
     RegisterMap map = defaultRegisterMap(*findDeviceModel(100));
@@ -162,14 +164,14 @@ TEST_F(ExchangeTest, RefusalsKeepTheListAndOnlyAForeignIdentifierIsShown)
     prepareModel100(d);
     // The identifier held: the read ends silently.
     clickRead();
-    peer.receive();
+    receiveFrame(peer);
     sendReply(peer, exceptionReply(0xE4, 100));
     deadline();
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(listed(), 11);
     // A write refused by another model: no model is loaded for a write.
     clickWrite();
-    peer.receive();
+    receiveFrame(peer);
     sendReply(peer, exceptionReply(0xE5, 200));
     deadline();
     expectOneError("Ошибка ID устройства 200 вместо 100");
@@ -185,7 +187,7 @@ TEST_F(ExchangeTest, WriteTakesTheTypedAddressAndTheEchoShowsIt)
     address->selectAll();
     QTest::keyClicks(address, "12");
     clickWrite();
-    const Bytes raw = rawOf(peer.receiveText());
+    const Bytes raw = rawOf(receiveFrame(peer));
     ASSERT_EQ(raw.size(), 128u);
     EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 8), (Bytes{0x00, 0x65, 0x00, 100, 12, 0x15, 0x00, 0x10}));
 
@@ -202,13 +204,40 @@ TEST_F(ExchangeTest, WriteTakesTheTypedAddressAndTheEchoShowsIt)
     EXPECT_TRUE(d.session().progressTimer().isActive());
 }
 
+TEST_F(ExchangeTest, EchoedRowsGoIntoTheMapThatTheListAndTheEditorShow)
+{
+    PtyPeer peer;
+    ConfigDialog& d = openOn(peer.slavePath());
+    prepareModel100(d);
+    // Texts the image cannot carry as typed: an edited address, a coefficient between its steps.
+    d.setListedRow(3, "0x0003 ", "2", "4999.9");
+    clickWrite();
+    const Bytes raw = rawOf(receiveFrame(peer));
+    ASSERT_GE(raw.size(), 8u);
+    sendReply(peer, echoOf(raw, 0));
+    deadline();
+    ASSERT_TRUE(prompter.boxes.empty()) << boxTexts().join(" | ").toStdString();
+
+    // The list shows what the transducer took, and the map holds the same.
+    const QTreeWidgetItem* item = d.registerList()->topLevelItem(3);
+    const RegisterEntry& row = d.session().registerMap().registerRows[3];
+    EXPECT_EQ((QStringList{item->text(1), item->text(2), item->text(3)}), (QStringList{"0x0003", "2", "5000"}));
+    EXPECT_EQ((QStringList{row.name, row.address, row.size, row.coefficient}),
+              (QStringList{item->text(0), "0x0003", "2", "5000"}));
+    d.registerList()->clearSelection();
+    d.registerList()->topLevelItem(3)->setSelected(true);
+    const RegisterDialog editor(d);
+    EXPECT_EQ(editor.addressText(), "0x0003");
+    EXPECT_EQ(editor.coefficientText(), "5000");
+}
+
 TEST_F(ExchangeTest, ReadDataShorterThanTheMapLeavesTheFormAsItWas)
 {
     PtyPeer peer;
     ConfigDialog& d = openOn(peer.slavePath());
     prepareModel100(d);
     clickRead();
-    peer.receive();
+    receiveFrame(peer);
     const QStringList before{d.registerList()->topLevelItem(10)->text(1), d.registerList()->topLevelItem(10)->text(3)};
     sendReply(peer, FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
     deadline();
@@ -225,7 +254,7 @@ TEST_F(ExchangeTest, NetworkByteIsKeptAndSentBack)
     ConfigDialog& d = openOn(peer.slavePath());
     prepareModel100(d);
     clickRead();
-    peer.receive();
+    receiveFrame(peer);
     ConfigImage image;
     image.deviceId = 100;
     image.settings = DeviceSettings{3, 0x15, 2, static_cast<NetworkMode>(0x30)};
@@ -237,7 +266,7 @@ TEST_F(ExchangeTest, NetworkByteIsKeptAndSentBack)
     EXPECT_TRUE(control<QAbstractButton>(1038)->isChecked());
     EXPECT_FALSE(control<QAbstractButton>(1037)->isChecked());
     clickWrite();
-    const Bytes raw = rawOf(peer.receiveText());
+    const Bytes raw = rawOf(receiveFrame(peer));
     ASSERT_GE(raw.size(), 8u);
     EXPECT_EQ(raw[7], 0x30);
 }
@@ -256,7 +285,7 @@ TEST_F(ExchangeTest, BarFollowsTheProgressAndStopsWhereAnErrorStopsIt)
     EXPECT_EQ(bar()->value(), 500);
 
     // Silence: 1000 ms of 50 ms ticks, then the deadline.
-    peer.receive();
+    receiveFrame(peer);
     d.session().onReplyDeadline();  // the write's deadline passes unanswered too
     prompter.boxes.clear();
     clickRead();

@@ -1,6 +1,8 @@
 // The register edit dialog on the main window's list and map, answered by the scripted prompter.
 #include "ConfigDialog.h"
+#include "ConfigFile.h"
 #include "ControlIds.h"
+#include "ModalWatch.h"
 #include "PtyPeer.h"
 #include "RegisterDialog.h"
 #include "FixedClock.h"
@@ -11,7 +13,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QFile>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -161,6 +165,58 @@ TEST_F(RegisterDialogTest, WorkedExampleShiftsTheRowsBehind)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     // Hidden rows are not touched.
     EXPECT_EQ(owner->session().registerMap().registerRows[11].address, "0xFF00");
+}
+
+TEST_F(RegisterDialogTest, WorksOnTheMapRowsTheListShows)
+{
+    // A file that keeps rows out of the list ahead of listed ones: list rows 0 and 1 are map rows
+    // 1 and 3.
+    const QString ua = "Действующее значение напряжения фазы A (Ua)";
+    const QString ub = "Действующее значение напряжения фазы B (Ub)";
+    const QString uc = "Действующее значение напряжения фазы C (Uc)";
+    ConfigFileContents contents;
+    contents.deviceId = 100;
+    contents.settings.cellSize = 2;
+    contents.rows = {{"Частота (f)", "0x0000", "2", 1, "1.000"},
+                     {ua, "0x0001", "2", 0, "1.000"},
+                     {ub, "0x0002", "2", 0x100, "1.000"},
+                     {uc, "0x0003", "2", 0, "1.000"}};
+    QTemporaryDir folder;
+    QFile file(folder.filePath("rows.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeConfigFile(contents));
+    file.close();
+    owner = std::make_unique<ConfigDialog>(prompter, clock);
+    prompter.choose(folder.filePath("rows.dat"));
+    owner->openConfigFile();
+    ASSERT_TRUE(prompter.boxes.empty());
+    ASSERT_EQ(owner->registerList()->topLevelItemCount(), 2);
+
+    // Onto the address of a row the list leaves out: only listed rows are asked about.
+    select(1);
+    RegisterDialog& d = editor();
+    EXPECT_EQ(d.nameText(), uc);
+    EXPECT_EQ(field(1029), "0x0003");
+    setField(1029, "2");
+    setField(1035, "4000");
+    d.acceptEdit();
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(mapRow(3), (QStringList{uc, "0x0002 ", "2", "4000"}));
+    EXPECT_EQ(mapRow(1), (QStringList{ua, "0x0001", "2", "5000"}));
+    EXPECT_EQ(mapRow(2), (QStringList{ub, "0x0002", "2", "5000"}));
+
+    // Onto the listed row behind: the shift moves it in the map, past the row left out.
+    select(0);
+    RegisterDialog& again = editor();
+    setField(1029, "2");
+    again.acceptEdit();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Данный адрес используется другим регистром. Сдвинуть регистры?");
+    EXPECT_EQ(mapRow(1), (QStringList{ua, "0x0002 ", "2", "5000"}));
+    EXPECT_EQ(mapRow(3), (QStringList{uc, "0x0003 ", "2", "4000"}));
+    EXPECT_EQ(mapRow(2), (QStringList{ub, "0x0002", "2", "5000"}));
+    EXPECT_EQ(listRow(0), mapRow(1));
+    EXPECT_EQ(listRow(1), mapRow(3));
 }
 
 TEST_F(RegisterDialogTest, NoLeavesTheRowAndKeepsTheDialogOpen)
@@ -422,26 +478,27 @@ TEST_F(RegisterDialogTest, DoubleClickWithoutSelectionOpensNothing)
 {
     window(100, 2, 3);
     owner->registerList()->clearSelection();
+    bool looked = false;
     bool opened = false;
-    QTimer::singleShot(50, [&] {
+    // Runs in the dialog's own message loop when it opens, else at the next events.
+    QTimer::singleShot(0, [&] {
+        looked = true;
         if (QWidget* modal = QApplication::activeModalWidget()) {
             opened = true;
             modal->close();
         }
     });
     owner->openRegisterDialog();
-    QTest::qWait(80);  // the watch runs and finds no dialog
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
     EXPECT_FALSE(opened);
 
     // With a row selected the dialog opens on it; Escape closes it with nothing written.
     select(4);
     QString title;
-    QTimer::singleShot(50, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            title = modal->windowTitle();
-            QTest::keyClick(modal, Qt::Key_Escape);
-        }
+    whenModalShown([&](QWidget* modal) {
+        opened = true;
+        title = modal->windowTitle();
+        QTest::keyClick(modal, Qt::Key_Escape);
     });
     owner->openRegisterDialog();
     EXPECT_TRUE(opened);

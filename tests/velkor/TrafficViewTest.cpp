@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QPushButton>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,12 +19,35 @@
 
 namespace {
 
+// The line's counters as the traffic view shows them.
+struct Counts {
+    unsigned requests = 0;
+    unsigned good = 0;
+    unsigned noReply = 0;
+    unsigned badChecksum = 0;
+    unsigned exceptions = 0;
+    unsigned malformed = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+void PrintTo(const Counts& c, std::ostream* os)
+{
+    *os << "requests " << c.requests << ", good " << c.good << ", no reply " << c.noReply << ", bad checksum "
+        << c.badChecksum << ", exceptions " << c.exceptions << ", malformed " << c.malformed;
+}
+
+Counts countsOf(const LineStatistics& s)
+{
+    return {s.requests(), s.good(), s.noReply(), s.badChecksum(), s.exceptionTotal(), s.malformed()};
+}
+
 struct ReadCase {
     const char* what;
     std::vector<std::string> fault;  // qzv-sim's options spoiling its first reply
+    std::size_t replyChars;          // of that first reply (0: none comes)
     FrameVerdict verdict;            // of that first reply
     const char* verdictText;         // the start of its verdict column
-    LineCounts counts;               // after the read
+    Counts counts;                   // after the read
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os)
@@ -69,10 +91,9 @@ TEST_P(TrafficView, ReadListsEachFrameWithItsVerdictAndTheCounters)
     dialog->startRead();
     // The first reply (an exception naming model 100, or what the fault made of it), then, when
     // it named the model, the read again and its data.
-    if (c.verdict != FrameVerdict::NoReply) {
-        ASSERT_TRUE(watch->waitQueued(12));
+    if (c.replyChars > 0) {
+        ASSERT_TRUE(watch->waitQueued(c.replyChars));
     }
-    QThread::msleep(100);
     dialog->session().onReplyDeadline();
     if (c.verdict == FrameVerdict::Exception) {
         ASSERT_TRUE(watch->waitQueued(259));
@@ -96,31 +117,27 @@ TEST_P(TrafficView, ReadListsEachFrameWithItsVerdictAndTheCounters)
     } else {
         EXPECT_EQ(model.rowCount(), 2);
     }
-    EXPECT_EQ(dialog->session().lineCounts(), c.counts);
+    EXPECT_EQ(countsOf(dialog->session().statistics()), c.counts);
     const QString shown = window->statisticsText();
     EXPECT_TRUE(shown.contains(QStringLiteral("Запросов: %1 ").arg(c.counts.requests))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Верных ответов: %1 ").arg(c.counts.good))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("Время ответа")));  // the tool does not time its replies
 }
 
-LineCounts counts(unsigned requests, unsigned good, unsigned noReply, unsigned badChecksum, unsigned exceptions,
-                  unsigned malformed)
-{
-    return LineCounts{requests, good, noReply, badChecksum, exceptions, malformed};
-}
-
+// The identification reply is ':', address, function, identifier, LRC, CR LF: 13 characters; a
+// stray byte comes before it.
 INSTANTIATE_TEST_SUITE_P(
     Table, TrafficView,
-    ::testing::Values(
-        ReadCase{"identified_and_read", {}, FrameVerdict::Exception,
-                 "Исключение, код 228: Ошибка ID устройства 100", counts(2, 1, 0, 0, 1, 0)},
-        ReadCase{"silent", {"--fault", "silent"}, FrameVerdict::NoReply, "Нет ответа к сроку", counts(1, 0, 1, 0, 0, 0)},
-        ReadCase{"bad_checksum", {"--fault", "bad-checksum"}, FrameVerdict::BadChecksum,
-                 "Ошибка контрольной суммы: ожидалась ", counts(1, 0, 0, 1, 0, 0)},
-        ReadCase{"lower_case_digits", {"--fault", "lowercase"}, FrameVerdict::BadChecksum, "Ошибка контрольной суммы",
-                 counts(1, 0, 0, 1, 0, 0)},
-        ReadCase{"stray_byte", {"--fault", "stray-byte"}, FrameVerdict::NoStart, "Нет начала кадра",
-                 counts(1, 0, 0, 0, 0, 1)}),
+    ::testing::Values(ReadCase{"identified_and_read", {}, 13, FrameVerdict::Exception,
+                               "Исключение, код 228: Ошибка ID устройства 100", Counts{2, 1, 0, 0, 1, 0}},
+                      ReadCase{"silent", {"--fault", "silent"}, 0, FrameVerdict::NoReply, "Нет ответа к сроку",
+                               Counts{1, 0, 1, 0, 0, 0}},
+                      ReadCase{"bad_checksum", {"--fault", "bad-checksum"}, 13, FrameVerdict::BadChecksum,
+                               "Ошибка контрольной суммы: ожидалась ", Counts{1, 0, 0, 1, 0, 0}},
+                      ReadCase{"lower_case_digits", {"--fault", "lowercase"}, 13, FrameVerdict::BadChecksum,
+                               "Ошибка контрольной суммы", Counts{1, 0, 0, 1, 0, 0}},
+                      ReadCase{"stray_byte", {"--fault", "stray-byte"}, 14, FrameVerdict::NoStart,
+                               "Нет начала кадра", Counts{1, 0, 0, 0, 0, 1}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -8,9 +8,8 @@
 #include "DeviceModel.h"
 #include "FrameCodec.h"
 #include "LineWatch.h"
+#include "PeerReads.h"
 #include "PtyPeer.h"
-
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +72,7 @@ protected:
     ConfigSession& openOn(const std::string& path)
     {
         watch = std::make_unique<LineWatch>(path);
+        mark = std::make_unique<LineMark>(path);
         mapComPort(1, path);
         ConfigSession& s = create();
         EXPECT_TRUE(s.port().isOpen());
@@ -83,10 +83,8 @@ protected:
         sim = std::make_unique<SimProcess>(std::move(args));
         return openOn(sim->devicePath());
     }
-    // The transducer answers within a few milliseconds; give the bytes time to arrive. No events
-    // are processed meanwhile, so the session's own timers do not run: the test fires them.
-    static void letReplyArrive(int ms = 400) { QThread::msleep(static_cast<unsigned long>(ms)); }
-    // A scripted reply, on the line before the test goes on.
+    // A scripted reply, on the line before the test goes on. No events are processed while a test
+    // waits for the line, so the session's own timers do not run: the test fires them.
     void sendReply(PtyPeer& peer, const Bytes& bytes)
     {
         peer.send(bytes);
@@ -141,6 +139,7 @@ protected:
     static constexpr std::size_t kModel401Chars = 571;
 
     std::unique_ptr<LineWatch> watch;
+    std::unique_ptr<LineMark> mark;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<ConfigSession> session;
     std::vector<std::string> events;
@@ -168,6 +167,7 @@ TEST_F(ConfigSessionTest, SwitchingDrainsTheNewLineAndClosingEndsTheExchange)
     mapComPort(1, first.slavePath());
     mapComPort(2, second.slavePath());
     const LineWatch secondLine(second.slavePath());
+    const LineMark firstLine(first.slavePath());
     ConfigSession& s = create();
     second.send(std::string("stale"));
     ASSERT_TRUE(secondLine.waitQueued(5));
@@ -176,8 +176,8 @@ TEST_F(ConfigSessionTest, SwitchingDrainsTheNewLineAndClosingEndsTheExchange)
     // What waited on the new line was nobody's reply.
     EXPECT_TRUE(s.port().readAvailable(64).empty());
     ASSERT_TRUE(s.startRead());
-    EXPECT_EQ(second.receiveText(), ":006400009C\r\n");
-    EXPECT_TRUE(first.receive(20, 100).empty());
+    EXPECT_EQ(receiveFrame(second), ":006400009C\r\n");
+    EXPECT_EQ(firstLine.sentSoFar(first), "");
     s.close();
     EXPECT_FALSE(s.replyTimer().isActive());
     EXPECT_FALSE(s.progressTimer().isActive());
@@ -192,7 +192,7 @@ TEST_F(ConfigSessionTest, IdentifierRetryLoadsTheModelAndReadsAgain)
     ConfigSession& s = openOn(peer.slavePath());
     ASSERT_TRUE(s.startRead());
     expectOnly("progress 0");
-    EXPECT_EQ(peer.receiveText(), ":006400009C\r\n");
+    EXPECT_EQ(receiveFrame(peer), ":006400009C\r\n");
     EXPECT_TRUE(s.replyTimer().isActive());
     EXPECT_EQ(s.replyTimer().interval(), 1000);
     EXPECT_TRUE(s.progressTimer().isActive());
@@ -206,7 +206,7 @@ TEST_F(ConfigSessionTest, IdentifierRetryLoadsTheModelAndReadsAgain)
     EXPECT_EQ(s.deviceId(), 100);
     EXPECT_EQ(s.registerMap().registerRows.size(), 20);
     EXPECT_EQ(s.registerMap().listedCount(), 11);
-    EXPECT_EQ(peer.receiveText(), ":0064006438\r\n");
+    EXPECT_EQ(receiveFrame(peer), ":0064006438\r\n");
     EXPECT_TRUE(s.replyTimer().isActive());
     EXPECT_EQ(s.replyTimer().interval(), 1000);
     EXPECT_EQ(s.frameText(), QByteArray(":01E40064B7\r\n"));
@@ -236,14 +236,14 @@ TEST_F(ConfigSessionTest, ExceptionWithTheHeldIdentifierEndsSilently)
     prepareModel100(s);
     ASSERT_TRUE(s.startRead());
     events.clear();
-    peer.receive();
+    receiveFrame(peer);
     sendReply(peer, exceptionReply(0xE4, 100));
     s.onReplyDeadline();
     expectNothingReported();
     EXPECT_FALSE(s.replyTimer().isActive());
     EXPECT_TRUE(s.progressTimer().isActive());
     EXPECT_EQ(s.registerMap().registerRows.size(), 20);
-    EXPECT_TRUE(peer.receive(20, 100).empty());
+    EXPECT_EQ(mark->sentSoFar(peer), "");
 }
 
 TEST_F(ConfigSessionTest, RefusedWriteAlwaysShowsTheIdentifierMessage)
@@ -253,7 +253,7 @@ TEST_F(ConfigSessionTest, RefusedWriteAlwaysShowsTheIdentifierMessage)
     prepareModel100(s);
     s.startWrite([] { return model100Settings(); });
     events.clear();
-    peer.receive();
+    receiveFrame(peer);
     sendReply(peer, exceptionReply(0xE5, 200));  // a known model, yet no model is loaded for a write
     s.onReplyDeadline();
     expectOnly("error: Ошибка ID устройства 200 вместо 100");
@@ -280,7 +280,7 @@ TEST_F(ConfigSessionTest, WriteSendsTheImageAndTheEchoIsApplied)
     EXPECT_TRUE(s.writePending());
     EXPECT_EQ(s.replyTimer().interval(), 4000);
     EXPECT_EQ(s.progressStep(), 5);
-    const std::string sent = peer.receiveText();
+    const std::string sent = receiveFrame(peer);
     // ':', address and function, 6 + 6 * 20 bytes of image, LRC, CR LF.
     EXPECT_EQ(sent.size(), 261u);
     EXPECT_EQ(QByteArray::fromStdString(sent), s.frameText());
@@ -308,7 +308,7 @@ TEST_F(ConfigSessionTest, EchoFromAnotherAddressIsATransmissionError)
     prepareModel100(s);
     s.startWrite([] { return model100Settings(); });
     events.clear();
-    const Bytes raw = rawOf(peer.receiveText());
+    const Bytes raw = rawOf(receiveFrame(peer));
     ASSERT_GE(raw.size(), 8u);
     sendReply(peer, echoOf(raw, 13));  // the block asked for address 0
     const Bytes before = s.configBlock();
@@ -323,7 +323,7 @@ TEST_F(ConfigSessionTest, EchoTooShortForAMapReplacedMeanwhileIsAReceptionError)
     ConfigSession& s = openOn(peer.slavePath());
     prepareModel100(s);
     s.startWrite([] { return model100Settings(); });
-    const Bytes raw = rawOf(peer.receiveText());
+    const Bytes raw = rawOf(receiveFrame(peer));
     ASSERT_GE(raw.size(), 8u);
     // Another map (as from a file) while the write waits: its 46 rows do not fit the 20 echoed.
     ASSERT_TRUE(s.selectModel(401));
@@ -352,7 +352,7 @@ TEST_F(ConfigSessionTest, TransducerImageIsTheLastReadOrMatchedEchoEveryRowAsRep
     image.deviceId = 100;
     image.settings = DeviceSettings{9, 0xD5, 2, NetworkMode::ThreeWire};
     ASSERT_TRUE(s.startRead());
-    peer.receive();
+    receiveFrame(peer);
     sendReply(peer, readDataReply(image, reported));
     s.onReplyDeadline();
     const ConfigFileContents read = makeConfigFileContents(100, reported, image.settings);
@@ -362,10 +362,10 @@ TEST_F(ConfigSessionTest, TransducerImageIsTheLastReadOrMatchedEchoEveryRowAsRep
 
     // Failed exchanges leave it: silence, a differing echo.
     ASSERT_TRUE(s.startRead());
-    peer.receive();
+    receiveFrame(peer);
     s.onReplyDeadline();
     s.startWrite([] { return model100Settings(); });
-    const Bytes refused = rawOf(peer.receiveText());
+    const Bytes refused = rawOf(receiveFrame(peer));
     ASSERT_GE(refused.size(), 8u);
     sendReply(peer, echoOf(refused, 13));
     s.onReplyDeadline();
@@ -373,7 +373,7 @@ TEST_F(ConfigSessionTest, TransducerImageIsTheLastReadOrMatchedEchoEveryRowAsRep
 
     // A matched echo: the transducer holds what was sent, at the address that answered.
     s.startWrite([] { return model100Settings(12); });
-    const Bytes raw = rawOf(peer.receiveText());
+    const Bytes raw = rawOf(receiveFrame(peer));
     ASSERT_GE(raw.size(), 8u);
     sendReply(peer, echoOf(raw, 12));
     s.onReplyDeadline();
@@ -386,7 +386,7 @@ TEST_F(ConfigSessionTest, MissingLineFeedIsAReceptionError)
     ConfigSession& s = openOn(peer.slavePath());
     ASSERT_TRUE(s.startRead());
     events.clear();
-    peer.receive();
+    receiveFrame(peer);
     Bytes reply = exceptionReply(0xE4, 100);
     reply.pop_back();
     sendReply(peer, reply);
@@ -404,7 +404,7 @@ TEST_F(ConfigSessionTest, ReadDataShorterThanTheMapChangesNothing)
     const RegisterMap before = s.registerMap();
     ASSERT_TRUE(s.startRead());
     events.clear();
-    peer.receive();
+    receiveFrame(peer);
     sendReply(peer, FrameCodec::asciiFrame(Bytes{1, 0x64, 0, 100, 0xD5, 4, 0x20, 0, 9}));
     s.onReplyDeadline();
     expectOnly("error: Ошибка при приеме данных");
@@ -418,7 +418,7 @@ TEST_F(ConfigSessionTest, NetworkByteIsKeptAndSentBack)
     ConfigSession& s = openOn(peer.slavePath());
     prepareModel100(s);
     s.startWrite([] { return DeviceSettings{3, 0x15, 2, static_cast<NetworkMode>(0x30)}; });
-    const Bytes raw = rawOf(peer.receiveText());
+    const Bytes raw = rawOf(receiveFrame(peer));
     ASSERT_GE(raw.size(), 8u);
     EXPECT_EQ(raw[7], 0x30);
 }
@@ -429,20 +429,20 @@ TEST_F(ConfigSessionTest, ReadDuringAWriteIsIgnoredAndAWriteReplacesARead)
     ConfigSession& s = openOn(peer.slavePath());
     prepareModel100(s);
     s.startWrite([] { return model100Settings(); });
-    peer.receive();
+    receiveFrame(peer);
     events.clear();
     EXPECT_FALSE(s.startRead());
     expectNothingReported();
-    EXPECT_TRUE(peer.receive(20, 100).empty());
+    EXPECT_EQ(mark->sentSoFar(peer), "");
     EXPECT_EQ(s.replyTimer().interval(), 4000);
     EXPECT_EQ(s.progressStep(), 5);
     s.onReplyDeadline();  // silence ends the write
     expectOnly("error: Преобразователь не отвечает");
     ASSERT_TRUE(s.startRead());
-    EXPECT_EQ(peer.receiveText(), ":0064006438\r\n");
+    EXPECT_EQ(receiveFrame(peer), ":0064006438\r\n");
     EXPECT_EQ(s.replyTimer().interval(), 1000);
     s.startWrite([] { return model100Settings(); });
-    EXPECT_FALSE(peer.receive().empty());
+    EXPECT_FALSE(receiveFrame(peer).empty());
     EXPECT_EQ(s.replyTimer().interval(), 4000);
     EXPECT_EQ(s.progressStep(), 5);
 }
@@ -520,7 +520,6 @@ TEST_F(ConfigSessionTest, SilenceStopsTheProgressNearFourHundred)
     events.clear();
     for (int tick = 0; tick < 20; ++tick)  // 1000 ms of 50 ms ticks
         s.onProgressTick();
-    letReplyArrive(100);
     s.onReplyDeadline();
     expectOnly("error: Преобразователь не отвечает");
     EXPECT_EQ(s.progressPosition(), 400);
