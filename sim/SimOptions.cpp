@@ -2,6 +2,9 @@
 
 #include "ConfigBlock.h"
 
+#include <QCommandLineParser>
+#include <QHash>
+
 namespace sim {
 
 std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max)
@@ -33,118 +36,202 @@ std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t 
     return value;
 }
 
+namespace {
+
+// The arguments reach the parser as Latin-1, one character a byte, so that a path that is not
+// UTF-8 comes back byte for byte.
+QString fromBytes(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string toBytes(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+struct PathOption {
+    const char* name;
+    std::string SimOptions::*field;
+};
+
+const PathOption kPathOptions[] = {
+    {"device", &SimOptions::device},
+    {"link", &SimOptions::link},
+    {"frames", &SimOptions::framesFile},
+    {"save-config", &SimOptions::saveConfigFile},
+};
+
+struct NumberOption {
+    const char* name;
+    std::uint64_t max;
+    void (*set)(SimOptions&, std::uint64_t);
+};
+
+std::uint8_t byteOf(std::uint64_t n)
+{
+    return static_cast<std::uint8_t>(n);
+}
+
+const NumberOption kNumberOptions[] = {
+    {"model", 0xFFFF, [](SimOptions& o, std::uint64_t n) { o.setup.modelId = static_cast<int>(n); }},
+    {"address", 0xFF, [](SimOptions& o, std::uint64_t n) { o.setup.settings.address = byteOf(n); }},
+    {"settings", 0xFF, [](SimOptions& o, std::uint64_t n) { o.setup.settings.linkSettings = byteOf(n); }},
+    {"cell-size", 0xFF, [](SimOptions& o, std::uint64_t n) { o.setup.settings.cellSize = byteOf(n); }},
+    {"network", 0xFF,
+     [](SimOptions& o, std::uint64_t n) { o.setup.settings.networkMode = static_cast<NetworkMode>(byteOf(n)); }},
+    {"delay", 600000, [](SimOptions& o, std::uint64_t n) { o.delayMs = static_cast<int>(n); }},
+    {"seed", UINT64_MAX, [](SimOptions& o, std::uint64_t n) { o.setup.seed = n; }},
+};
+
+const QString kFault = QStringLiteral("fault");
+const QString kFaultEvery = QStringLiteral("fault-every");
+
+template <typename Option, std::size_t count>
+const Option* findOption(const Option (&options)[count], const QString& name)
+{
+    for (const Option& option : options) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
+bool takesValue(const QString& name)
+{
+    return findOption(kPathOptions, name) || findOption(kNumberOptions, name) || name == kFault || name == kFaultEvery;
+}
+
+// Single-dash words are read as the parser does by default, letter by letter: "-h" is help and
+// "-model" is unknown, not --model.
+void addOptions(QCommandLineParser& parser)
+{
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringLiteral("pace")));
+    QStringList withValue = {kFault, kFaultEvery};
+    for (const PathOption& p : kPathOptions)
+        withValue.append(QLatin1String(p.name));
+    for (const NumberOption& n : kNumberOptions)
+        withValue.append(QLatin1String(n.name));
+    for (const QString& name : withValue)
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+}
+
+std::string applyFault(SimOptions& o, const std::optional<std::string>& kind)
+{
+    if (!kind)
+        return "--fault needs a kind";
+    if (*kind == "silent") {
+        o.silent = true;
+    } else if (*kind == "bad-checksum") {
+        o.replyFaults.badChecksum = true;
+    } else if (*kind == "lowercase") {
+        o.replyFaults.lowercase = true;
+    } else if (*kind == "split") {
+        o.split = true;
+    } else if (*kind == "stray-byte") {
+        o.replyFaults.strayByte = true;
+    } else if (*kind == "no-cr") {
+        o.replyFaults.noCr = true;
+    } else if (kind->rfind("exception=", 0) == 0) {
+        const auto code = parseNumber(kind->substr(10), 0xFF);
+        if (!code)
+            return "--fault exception=N needs N from 0 to 255";
+        o.setup.forcedException = static_cast<std::uint8_t>(*code);
+    } else {
+        return "unknown fault '" + *kind + "'";
+    }
+    return {};
+}
+
+// Applies one option as the parser found it; what is wrong with it, empty when nothing is. `value`
+// is empty for an option that takes none and for one whose value the line lacks.
+std::string applyOption(SimOptions& o, const QString& name, const std::optional<std::string>& value)
+{
+    const std::string option = "--" + toBytes(name);
+    if (name == QStringLiteral("h") || name == QStringLiteral("help")) {
+        o.help = true;
+    } else if (name == QStringLiteral("pace")) {
+        o.pace = true;
+    } else if (name == kFault) {
+        return applyFault(o, value);
+    } else if (name == kFaultEvery) {
+        const auto n = value ? parseNumber(*value, 1000000) : std::nullopt;
+        if (!n || *n == 0)
+            return "--fault-every needs N from 1 to 1000000";
+        o.faultEvery = static_cast<unsigned>(*n);
+    } else if (const PathOption* path = findOption(kPathOptions, name)) {
+        if (!value || value->empty())
+            return option + " needs a path";
+        o.*path->field = *value;
+    } else if (const NumberOption* number = findOption(kNumberOptions, name)) {
+        if (!value)
+            return option + " needs a value";
+        const auto n = parseNumber(*value, number->max);
+        if (!n)
+            return option + ": '" + *value + "' is not a number from 0 to " + std::to_string(number->max);
+        number->set(o, *n);
+    }
+    return {};
+}
+
+// Reads the first `count` arguments into `o`; what is wrong in them, empty when nothing is. A value
+// still to come after the last of them is missing only when they are the whole line.
+std::string readArguments(QCommandLineParser& parser, const QStringList& args, qsizetype count, SimOptions& o)
+{
+    const bool wellFormed = parser.parse(QStringList{QStringLiteral("qzv-sim")} + args.first(count));
+    // qzv-sim takes no file: a word that is no option's value is as unknown as a name.
+    if (!parser.unknownOptionNames().isEmpty() || !parser.positionalArguments().isEmpty())
+        return "unknown option '" + toBytes(args[count - 1]) + '\'';
+    QHash<QString, qsizetype> valuesTaken;
+    bool valueToCome = false;
+    for (const QString& name : parser.optionNames()) {
+        std::optional<std::string> value;
+        if (takesValue(name)) {
+            const QStringList values = parser.values(name);
+            qsizetype& taken = valuesTaken[name];
+            if (taken < values.size()) {
+                value = toBytes(values[taken++]);
+            } else if (count < args.size()) {
+                valueToCome = true;
+                continue;
+            }
+        }
+        if (std::string error = applyOption(o, name, value); !error.empty())
+            return error;
+    }
+    // Qt fails a line for an unknown name, a missing value or a value given to an option that
+    // takes none; only the last is left.
+    if (!wellFormed && !valueToCome)
+        return toBytes(args[count - 1].section(u'=', 0, 0)) + " takes no value";
+    return {};
+}
+
+}  // namespace
+
 ParseResult parseCommandLine(const std::vector<std::string>& args)
 {
-    SimOptions o;
-    ParseResult bad;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < args.size())
-                return args[++i];
-            return std::nullopt;
-        };
-        auto number = [&](std::uint64_t max) -> std::optional<std::uint64_t> {
-            const auto text = value();
-            if (!text) {
-                bad.error = name + " needs a value";
-                return std::nullopt;
-            }
-            const auto n = parseNumber(*text, max);
-            if (!n)
-                bad.error = name + ": '" + *text + "' is not a number from 0 to " + std::to_string(max);
-            return n;
-        };
+    QStringList list;
+    for (const std::string& arg : args)
+        list.append(fromBytes(arg));
+    QCommandLineParser parser;
+    addOptions(parser);
 
-        if (name == "--help" || name == "-h") {
-            o.help = true;
-        } else if (name == "--pace") {
-            o.pace = true;
-        } else if (name == "--device" || name == "--link" || name == "--frames" || name == "--save-config") {
-            const auto text = value();
-            if (!text || text->empty()) {
-                bad.error = name + " needs a path";
-                return bad;
+    ParseResult bad;
+    SimOptions o;
+    bad.error = readArguments(parser, list, list.size(), o);
+    if (!bad.error.empty()) {
+        // Qt finds every fault of the line at once and keeps no order among them; the shortest
+        // failing start of the line names the first, as the message always has.
+        for (qsizetype count = 1; count < list.size(); ++count) {
+            SimOptions discarded;
+            if (std::string first = readArguments(parser, list, count, discarded); !first.empty()) {
+                bad.error = first;
+                break;
             }
-            (name == "--device"            ? o.device
-                 : name == "--link"        ? o.link
-                 : name == "--save-config" ? o.saveConfigFile
-                                           : o.framesFile) = *text;
-        } else if (name == "--model") {
-            const auto n = number(0xFFFF);
-            if (!n)
-                return bad;
-            o.setup.modelId = static_cast<int>(*n);
-        } else if (name == "--address" || name == "--settings" || name == "--cell-size" || name == "--network") {
-            const auto n = number(0xFF);
-            if (!n)
-                return bad;
-            const auto byte = static_cast<std::uint8_t>(*n);
-            if (name == "--address")
-                o.setup.settings.address = byte;
-            else if (name == "--settings")
-                o.setup.settings.linkSettings = byte;
-            else if (name == "--cell-size")
-                o.setup.settings.cellSize = byte;
-            else
-                o.setup.settings.networkMode = static_cast<NetworkMode>(byte);
-        } else if (name == "--delay") {
-            const auto n = number(600000);
-            if (!n)
-                return bad;
-            o.delayMs = static_cast<int>(*n);
-        } else if (name == "--fault-every") {
-            const auto n = number(1000000);
-            if (!n || *n == 0) {
-                bad.error = "--fault-every needs N from 1 to 1000000";
-                return bad;
-            }
-            o.faultEvery = static_cast<unsigned>(*n);
-        } else if (name == "--seed") {
-            const auto n = number(UINT64_MAX);
-            if (!n)
-                return bad;
-            o.setup.seed = *n;
-        } else if (name == "--fault") {
-            const auto kind = value();
-            if (!kind) {
-                bad.error = "--fault needs a kind";
-                return bad;
-            }
-            if (*kind == "silent") {
-                o.silent = true;
-            } else if (*kind == "bad-checksum") {
-                o.replyFaults.badChecksum = true;
-            } else if (*kind == "lowercase") {
-                o.replyFaults.lowercase = true;
-            } else if (*kind == "split") {
-                o.split = true;
-            } else if (*kind == "stray-byte") {
-                o.replyFaults.strayByte = true;
-            } else if (*kind == "no-cr") {
-                o.replyFaults.noCr = true;
-            } else if (kind->rfind("exception=", 0) == 0) {
-                const auto code = parseNumber(kind->substr(10), 0xFF);
-                if (!code) {
-                    bad.error = "--fault exception=N needs N from 0 to 255";
-                    return bad;
-                }
-                o.setup.forcedException = static_cast<std::uint8_t>(*code);
-            } else {
-                bad.error = "unknown fault '" + *kind + "'";
-                return bad;
-            }
-        } else {
-            bad.error = "unknown option '" + args[i] + "'";
-            return bad;
         }
+        return bad;
     }
     if (!o.device.empty() && !o.link.empty()) {
         bad.error = "--device and --link exclude each other";

@@ -30,7 +30,9 @@ struct ParseResult {
     std::string error;                  // what was wrong, for standard error
 };
 
-// The command line without the program name. Numbers take decimal or 0x hex.
+// The command line without the program name. Options take their value as the next argument or
+// after '='; "--" ends the options (and qzv-sim takes no other word). Numbers take decimal or 0x
+// hex. The error names the first fault in the order given.
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // Reads "123" or "0x7B" (whole text, no sign) within 0..max; nullopt otherwise.

@@ -2,10 +2,15 @@
 
 #include "PollTiming.h"
 
+#include <QCommandLineParser>
+#include <QHash>
+
 #include <cmath>
 #include <limits>
 
 namespace {
+
+const QString kProgram = QStringLiteral("qzv-poll");
 
 // A whole decimal number within 1..max, nothing else in the text.
 std::optional<unsigned> positiveNumber(const QString& text, unsigned max)
@@ -27,123 +32,181 @@ std::optional<double> positiveReal(const QString& text)
     return x;
 }
 
+const QString kLog = QStringLiteral("log");
+const QString kLogOption = QStringLiteral("--log");
+const QString kLogWithFile = QStringLiteral("--log=");
+const QStringList kValueOptions = {QStringLiteral("port"),     QStringLiteral("period"), QStringLiteral("count"),
+                                   QStringLiteral("duration"), QStringLiteral("units"),  QStringLiteral("voltage"),
+                                   QStringLiteral("current"),  QStringLiteral("format")};
+
+// Single-dash words are read as the parser does by default, letter by letter: "-h" is help and
+// "-port" is unknown, not --port.
+void addOptions(QCommandLineParser& parser)
+{
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    for (const QString& flag : {kLog, QStringLiteral("keep-going"), QStringLiteral("quiet")})
+        parser.addOption(QCommandLineOption(flag));
+    for (const QString& name : kValueOptions)
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+}
+
+// Whether the parser reads what follows `before` as an option, not as the value of the option
+// before it nor, after "--", as a file.
+bool readsAnOptionAfter(QCommandLineParser& parser, const QStringList& before)
+{
+    parser.parse(before);
+    const qsizetype options = parser.optionNames().size();
+    parser.parse(before + QStringList{kLogOption});
+    return parser.optionNames().size() > options;
+}
+
+// The parser gives an option a value always or never, and --log takes a file only as --log=FILE,
+// so a --log=FILE that it would read as an option reaches it as --log, the file kept aside (the
+// last one counts). An empty FILE is left in, for the parser to refuse.
+QStringList setLogFilesAside(QCommandLineParser& parser, const QStringList& args, QString& logFile)
+{
+    QStringList out{kProgram};
+    for (const QString& arg : args) {
+        if (arg.startsWith(kLogWithFile) && arg.size() > kLogWithFile.size() && readsAnOptionAfter(parser, out)) {
+            logFile = arg.mid(kLogWithFile.size());
+            out.append(kLogOption);
+        } else {
+            out.append(arg);
+        }
+    }
+    out.removeFirst();
+    return out;
+}
+
+// Applies one option as the parser found it; what is wrong with it, empty when nothing is. `value`
+// is empty for an option that takes none and for one whose value the line lacks.
+QString applyOption(PollOptions& o, const QString& name, const std::optional<QString>& value)
+{
+    const QString option = QStringLiteral("--") + name;
+    const QString v = value.value_or(QString());
+    auto refuse = [&](const QString& what) {
+        return option + QStringLiteral(": '") + v + QStringLiteral("' is not ") + what;
+    };
+
+    if (name == QStringLiteral("h") || name == QStringLiteral("help")) {
+        o.help = true;
+    } else if (name == kLog) {
+        o.log = true;
+    } else if (name == QStringLiteral("keep-going")) {
+        o.keepGoing = true;
+    } else if (name == QStringLiteral("quiet")) {
+        o.quiet = true;
+    } else if (!value) {
+        return option + QStringLiteral(" needs a value");
+    } else if (name == QStringLiteral("port")) {
+        if (v.isEmpty())
+            return refuse(QStringLiteral("a port"));
+        o.port = v;
+    } else if (name == QStringLiteral("period")) {
+        o.periodMs = positiveNumber(v, 0x7FFFFFFF);
+        if (!o.periodMs)
+            return refuse(QStringLiteral("a period in milliseconds"));
+    } else if (name == QStringLiteral("count")) {
+        const auto n = positiveNumber(v, std::numeric_limits<unsigned>::max());
+        if (!n)
+            return refuse(QStringLiteral("a number of polls"));
+        o.count = *n;
+    } else if (name == QStringLiteral("duration")) {
+        const RecordTime t = parseRecordTime(v);
+        if (v.split(u':').size() != 3 || !t.ok || t.hours < 0 || t.minutes < 0 || t.seconds < 0
+            || t.totalSeconds() <= 0)
+            return refuse(QStringLiteral("a duration HH:MM:SS (at most 24:60:60)"));
+        o.duration = formatRecordTime(t.hours, t.minutes, t.seconds);
+    } else if (name == QStringLiteral("units")) {
+        if (v == QStringLiteral("codes"))
+            o.physicalUnits = false;
+        else if (v == QStringLiteral("physical"))
+            o.physicalUnits = true;
+        else
+            return refuse(QStringLiteral("codes or physical"));
+    } else if (name == QStringLiteral("voltage") || name == QStringLiteral("current")) {
+        const auto x = positiveReal(v);
+        if (!x)
+            return refuse(QStringLiteral("a positive number"));
+        (name == QStringLiteral("voltage") ? o.nominalVoltage : o.nominalCurrent) = *x;
+    } else if (name == QStringLiteral("format")) {
+        if (v == QStringLiteral("tsv"))
+            o.format = PollOptions::Format::Tsv;
+        else if (v == QStringLiteral("csv"))
+            o.format = PollOptions::Format::Csv;
+        else
+            return refuse(QStringLiteral("tsv or csv"));
+    }
+    return {};
+}
+
+// Reads the first `count` arguments into `o`; what is wrong in them, empty when nothing is. A value
+// still to come after the last of them is missing only when they are the whole line.
+QString readArguments(QCommandLineParser& parser, const QStringList& args, qsizetype count, PollOptions& o)
+{
+    const bool wellFormed = parser.parse(QStringList{kProgram} + args.first(count));
+    const QString last = args.value(count - 1);
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("unknown option '") + last + u'\'';
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return QStringLiteral("only one configuration file, not also '") + files[1] + u'\'';
+    o.configPath = files.value(0);
+    QHash<QString, qsizetype> valuesTaken;
+    bool valueToCome = false;
+    for (const QString& name : parser.optionNames()) {
+        std::optional<QString> value;
+        if (kValueOptions.contains(name)) {
+            const QStringList values = parser.values(name);
+            qsizetype& taken = valuesTaken[name];
+            if (taken < values.size()) {
+                value = values[taken++];
+            } else if (count < args.size()) {
+                valueToCome = true;
+                continue;
+            }
+        }
+        if (const QString error = applyOption(o, name, value); !error.isEmpty())
+            return error;
+    }
+    // Qt fails a line for an unknown name, a missing value or a value given to an option that
+    // takes none; only the last is left.
+    if (!wellFormed && !valueToCome) {
+        const QString option = last.section(u'=', 0, 0);
+        if (option == kLogOption)
+            return QStringLiteral("--log: '' is not a file name");
+        return option + QStringLiteral(" takes no value");
+    }
+    return {};
+}
+
 }  // namespace
 
 PollOptionsResult parsePollOptions(const QStringList& args)
 {
-    PollOptions o;
-    PollOptionsResult bad;
-    bool haveConfig = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString name = args[i];
-        std::optional<QString> inlineValue;
-        if (name.startsWith(QStringLiteral("--")) && name.contains(u'=')) {
-            inlineValue = name.mid(name.indexOf(u'=') + 1);
-            name = name.left(name.indexOf(u'='));
-        }
-        auto value = [&]() -> std::optional<QString> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < args.size())
-                return args[++i];
-            bad.error = name + QStringLiteral(" needs a value");
-            return std::nullopt;
-        };
-        auto refuse = [&](const QString& text, const QString& what) {
-            bad.error = name + QStringLiteral(": '") + text + QStringLiteral("' is not ") + what;
-            return bad;
-        };
+    QCommandLineParser parser;
+    addOptions(parser);
+    QString logFile;
+    const QStringList given = setLogFilesAside(parser, args, logFile);
 
-        if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
-            o.help = true;
-        } else if (name == QStringLiteral("--port")) {
-            const auto v = value();
-            if (!v)
-                return bad;
-            if (v->isEmpty())
-                return refuse(*v, QStringLiteral("a port"));
-            o.port = *v;
-        } else if (name == QStringLiteral("--period")) {
-            const auto v = value();
-            if (!v)
-                return bad;
-            o.periodMs = positiveNumber(*v, 0x7FFFFFFF);
-            if (!o.periodMs)
-                return refuse(*v, QStringLiteral("a period in milliseconds"));
-        } else if (name == QStringLiteral("--count")) {
-            const auto v = value();
-            if (!v)
-                return bad;
-            const auto n = positiveNumber(*v, std::numeric_limits<unsigned>::max());
-            if (!n)
-                return refuse(*v, QStringLiteral("a number of polls"));
-            o.count = *n;
-        } else if (name == QStringLiteral("--duration")) {
-            const auto v = value();
-            if (!v)
-                return bad;
-            const QStringList parts = v->split(u':');
-            const RecordTime t = parseRecordTime(*v);
-            if (parts.size() != 3 || !t.ok || t.hours < 0 || t.minutes < 0 || t.seconds < 0 || t.totalSeconds() <= 0)
-                return refuse(*v, QStringLiteral("a duration HH:MM:SS (at most 24:60:60)"));
-            o.duration = formatRecordTime(t.hours, t.minutes, t.seconds);
-        } else if (name == QStringLiteral("--units")) {
-            const auto v = value();
-            if (!v)
-                return bad;
-            if (*v == QStringLiteral("codes"))
-                o.physicalUnits = false;
-            else if (*v == QStringLiteral("physical"))
-                o.physicalUnits = true;
-            else
-                return refuse(*v, QStringLiteral("codes or physical"));
-        } else if (name == QStringLiteral("--voltage") || name == QStringLiteral("--current")) {
-            const auto v = value();
-            if (!v)
-                return bad;
-            const auto x = positiveReal(*v);
-            if (!x)
-                return refuse(*v, QStringLiteral("a positive number"));
-            (name == QStringLiteral("--voltage") ? o.nominalVoltage : o.nominalCurrent) = *x;
-        } else if (name == QStringLiteral("--log")) {
-            o.log = true;
-            if (inlineValue) {
-                if (inlineValue->isEmpty())
-                    return refuse(*inlineValue, QStringLiteral("a file name"));
-                o.logFile = *inlineValue;
+    PollOptionsResult bad;
+    PollOptions o;
+    bad.error = readArguments(parser, given, given.size(), o);
+    if (!bad.error.isEmpty()) {
+        // Qt finds every fault of the line at once and keeps no order among them; the shortest
+        // failing start of the line names the first, as the message always has.
+        for (qsizetype count = 1; count < given.size(); ++count) {
+            PollOptions discarded;
+            if (const QString first = readArguments(parser, given, count, discarded); !first.isEmpty()) {
+                bad.error = first;
+                break;
             }
-        } else if (name == QStringLiteral("--format")) {
-            const auto v = value();
-            if (!v)
-                return bad;
-            if (*v == QStringLiteral("tsv"))
-                o.format = PollOptions::Format::Tsv;
-            else if (*v == QStringLiteral("csv"))
-                o.format = PollOptions::Format::Csv;
-            else
-                return refuse(*v, QStringLiteral("tsv or csv"));
-        } else if (name == QStringLiteral("--keep-going")) {
-            o.keepGoing = true;
-        } else if (name == QStringLiteral("--quiet")) {
-            o.quiet = true;
-        } else if (name.startsWith(u'-') && name.size() > 1) {
-            bad.error = QStringLiteral("unknown option '") + args[i] + u'\'';
-            return bad;
-        } else if (!haveConfig) {
-            o.configPath = args[i];
-            haveConfig = true;
-        } else {
-            bad.error = QStringLiteral("only one configuration file, not also '") + args[i] + u'\'';
-            return bad;
         }
-        if (inlineValue
-            && (name == QStringLiteral("--keep-going") || name == QStringLiteral("--quiet")
-                || name == QStringLiteral("--help"))) {
-            bad.error = name + QStringLiteral(" takes no value");
-            return bad;
-        }
+        return bad;
     }
-    if (!o.help && !haveConfig) {
+    o.logFile = logFile;
+    // Asked of the parser, which has just read the whole line: an empty name is still a name given.
+    if (!o.help && parser.positionalArguments().isEmpty()) {
         bad.error = QStringLiteral("no configuration file given");
         return bad;
     }

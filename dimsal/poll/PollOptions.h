@@ -32,7 +32,8 @@ struct PollOptionsResult {
 
 // The arguments without the program name. Options take their value as the next argument or
 // after '='; --log takes a file only as --log=FILE, so that a bare --log before the
-// configuration file cannot swallow it.
+// configuration file cannot swallow it; "--" ends the options. The error names the first fault
+// in the order given.
 PollOptionsResult parsePollOptions(const QStringList& args);
 
 QString pollHelpText();

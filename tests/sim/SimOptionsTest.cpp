@@ -96,6 +96,70 @@ TEST(SimOptions, RefusesWhatItCannotMeanAndSaysWhy)
     }
 }
 
+// The message names the first fault in the order given, in the words it always had.
+TEST(SimOptions, NamesTheFirstFault)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--model", "65536"}, "--model: '65536' is not a number from 0 to 65535"},
+        {{"--address=256"}, "--address: '256' is not a number from 0 to 255"},
+        {{"--delay", "1.5"}, "--delay: '1.5' is not a number from 0 to 600000"},
+        {{"--seed", "18446744073709551616"}, "--seed: '18446744073709551616' is not a number from 0 to 18446744073709551615"},
+        {{"--model"}, "--model needs a value"},
+        {{"--device"}, "--device needs a path"},
+        {{"--frames="}, "--frames needs a path"},
+        {{"--fault"}, "--fault needs a kind"},
+        {{"--fault", "loud"}, "unknown fault 'loud'"},
+        {{"--fault=exception=256"}, "--fault exception=N needs N from 0 to 255"},
+        {{"--fault-every"}, "--fault-every needs N from 1 to 1000000"},
+        {{"--fault-every", "0"}, "--fault-every needs N from 1 to 1000000"},
+        {{"--unknown=5"}, "unknown option '--unknown=5'"},
+        {{"-model", "5"}, "unknown option '-model'"},
+        {{"extra"}, "unknown option 'extra'"},
+        {{"--", "extra"}, "unknown option 'extra'"},
+        {{"--pace=yes"}, "--pace takes no value"},
+        {{"--device", "/dev/ttyUSB0", "--link", "/tmp/x"}, "--device and --link exclude each other"},
+        // Two faults: the earlier one is named.
+        {{"--verbose", "--model", "99999"}, "unknown option '--verbose'"},
+        {{"--model", "99999", "--verbose"}, "--model: '99999' is not a number from 0 to 65535"},
+        {{"--pace=1", "--address"}, "--pace takes no value"},
+        {{"--fault", "loud", "extra"}, "unknown fault 'loud'"},
+        {{"--model", "1", "--address"}, "--address needs a value"},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseCommandLine(c.args);
+        EXPECT_FALSE(r.options) << c.error;
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(SimOptions, ValuesAreTakenAsGiven)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool (*check)(const sim::SimOptions&);
+    };
+    const Case cases[] = {
+        // The next argument is the value whatever it looks like.
+        {{"--link", "--model"}, [](const sim::SimOptions& o) { return o.link == "--model" && o.setup.modelId == 401; }},
+        // A path is bytes, not necessarily UTF-8.
+        {{"--frames", "/tmp/\xFF\xFE.log"}, [](const sim::SimOptions& o) { return o.framesFile == "/tmp/\xFF\xFE.log"; }},
+        {{"--save-config=/tmp/a=b.dat"}, [](const sim::SimOptions& o) { return o.saveConfigFile == "/tmp/a=b.dat"; }},
+        // The last of an option given twice counts.
+        {{"--model", "100", "--model=200"}, [](const sim::SimOptions& o) { return o.setup.modelId == 200; }},
+        {{"-h"}, [](const sim::SimOptions& o) { return o.help; }},
+        {{"--"}, [](const sim::SimOptions& o) { return !o.help && o.setup.modelId == 401; }},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseCommandLine(c.args);
+        ASSERT_TRUE(r.options) << c.args[0] << ": " << r.error;
+        EXPECT_TRUE(c.check(*r.options)) << c.args[0];
+    }
+}
+
 TEST(SimOptions, NumbersInDecimalOrHex)
 {
     EXPECT_EQ(sim::parseNumber("0", 10), 0u);

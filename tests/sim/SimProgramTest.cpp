@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -227,9 +226,10 @@ TEST(SimProgram, GarbageThenAGoodFrameIsStillAnswered)
     const Bytes raw = decodeAscii(reply.substr(reply.rfind(':')));
     ASSERT_EQ(raw.size(), 3u + 52);
 
-    // Noise without a colon in it, then an RTU request once the line has gone quiet.
+    // Noise without a colon in it draws no answer; once the line has been quiet past the
+    // simulator's idle gap (50 ms), it is dropped and an RTU request stands on its own.
     line.send(Bytes{0x10, 0x20, 0x30});
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_TRUE(line.receive(150, 200).empty());
     line.send(Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x1A, 0x71, 0xC1});
     EXPECT_EQ(line.receive().size(), 3u + 52 + 2);
 }

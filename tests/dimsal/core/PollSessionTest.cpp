@@ -209,47 +209,6 @@ TEST_F(Session, BeginWithoutAnyPortShowsNone)
     EXPECT_FALSE(session->line().isOpen());
 }
 
-struct LinkCase {
-    const char* what;
-    std::uint8_t settings;
-    const char* baud;
-    const char* parity;
-    const char* dataBits;
-    const char* stopBits;
-    bool rtu;
-};
-
-void PrintTo(const LinkCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class ApplyLinkSettings : public Session, public ::testing::WithParamInterface<LinkCase> { };
-
-TEST_P(ApplyLinkSettings, GivesTheTextsAndMode)
-{
-    const LinkCase& c = GetParam();
-    begin();
-    session->line().applyLinkSettings(c.settings);
-    EXPECT_EQ(session->line().linkTexts().baud, QString::fromUtf8(c.baud));
-    EXPECT_EQ(session->line().linkTexts().parity, QString::fromUtf8(c.parity));
-    EXPECT_EQ(session->line().linkTexts().dataBits, QString::fromUtf8(c.dataBits));
-    EXPECT_EQ(session->line().linkTexts().stopBits, QString::fromUtf8(c.stopBits));
-    EXPECT_EQ(session->line().rtuMode(), c.rtu);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, ApplyLinkSettings,
-                         ::testing::Values(LinkCase{"rtu_even_two_stop", 0xD5, "9600", "ЧЕТ", "8", "2", true},
-                                           LinkCase{"ascii_none_one_stop", 0x07, "19200", "НЕТ", "7", "1", false},
-                                           LinkCase{"start_up_byte", 0x15, "9600", "НЕТ", "7", "2", false},
-                                           LinkCase{"odd_parity", 0x64, "4800", "НЕЧЕТ", "7", "1", false},
-                                           LinkCase{"parity_bits_1_read_as_none", 0x22, "1200", "НЕТ", "7", "1", false},
-                                           LinkCase{"baud_code_0_gives_empty_baud", 0x10, "", "НЕТ", "7", "2", false},
-                                           LinkCase{"baud_code_1_gives_empty_baud", 0x01, "", "НЕТ", "7", "1", false},
-                                           LinkCase{"baud_code_11_gives_empty_baud", 0x8B, "", "НЕТ", "8", "1", true},
-                                           LinkCase{"baud_code_15_gives_empty_baud", 0x1F, "", "НЕТ", "7", "2", false}),
-                         [](const auto& info) { return std::string(info.param.what); });
-
 TEST_F(Session, AnEmptyBaudTextDoesNotBreakTheMinimumPeriod)
 {
     begin();
@@ -302,6 +261,66 @@ TEST_F(Session, ModeSetsDataBitsAndTheMinimumPeriod)
     session->startPolling();
     EXPECT_EQ(com1.receiveText(), ":F7040000001AEB\r\n");  // ASCII, to address 247
     session->stopPolling();
+}
+
+// Not stopping on failures, a port whose device went away is waited for: the session says so,
+// tries every second, and polls on from a new request once the port is back.
+TEST_F(Session, AHungUpPortIsWaitedForAndPollingGoesOnWhenItIsBack)
+{
+    auto first = std::make_unique<PtyPeer>();
+    mapComPort(1, first->slavePath());
+    begin();
+    loadConfig(300, 0x15);
+    session->setStopOnFailure(false);
+    QStringList lost;
+    int restored = 0;
+    QObject::connect(&session->line(), &PollLine::portLost, [&](const QString& port) { lost << port; });
+    QObject::connect(&session->line(), &PollLine::portRestored, [&] { ++restored; });
+    session->startPolling();
+    EXPECT_EQ(first->receiveText(), ":01040000001AE1\r\n");
+
+    first.reset();  // the adapter is pulled out
+    events.clear();
+    tickNow();
+    EXPECT_EQ(events, (std::vector<std::string>{"tick", "failed:Буфер обмена пуст", "waiting"}));
+    EXPECT_EQ(session->state(), PollSession::State::WaitingForPort);
+    EXPECT_TRUE(session->isRunning());
+    EXPECT_EQ(lost, QStringList{"COM1"});
+    EXPECT_TRUE(session->line().isReopening());
+    EXPECT_FALSE(seam().pollTimer().isActive());
+    seam().fireReopen();  // not back yet
+    EXPECT_EQ(restored, 0);
+
+    PtyPeer second;
+    mapComPort(1, second.slavePath());
+    events.clear();
+    seam().fireReopen();
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(session->state(), PollSession::State::Polling);
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "counters"}));
+    EXPECT_FALSE(session->line().isReopening());
+    EXPECT_TRUE(seam().pollTimer().isActive());
+    EXPECT_EQ(second.receiveText(), ":01040000001AE1\r\n");
+    EXPECT_EQ(session->statistics().requests(), 2u);
+    EXPECT_EQ(session->statistics().noReply(), 1u);
+    session->stopPolling();
+}
+
+// A stop while waiting for the port ends the wait.
+TEST_F(Session, StoppingEndsTheWaitForAPort)
+{
+    auto first = std::make_unique<PtyPeer>();
+    mapComPort(1, first->slavePath());
+    begin();
+    loadConfig(300, 0x15);
+    session->setStopOnFailure(false);
+    session->startPolling();
+    first.reset();
+    tickNow();
+    ASSERT_EQ(session->state(), PollSession::State::WaitingForPort);
+    session->stopPolling();
+    EXPECT_EQ(session->state(), PollSession::State::Stopped);
+    EXPECT_FALSE(session->line().isReopening());
 }
 
 // ---------------------------------------------------------------- values

@@ -61,6 +61,67 @@ TEST(PollOptions, BareLogBeforeTheFile)
     EXPECT_TRUE(r.options->logFile.isEmpty());
 }
 
+// --log takes a file only after '=', and only where an option stands.
+TEST(PollOptions, LogFileOnlyAfterAnEqualsSign)
+{
+    struct Case {
+        QStringList args;
+        std::function<bool(const PollOptions&)> check;
+    };
+    const std::vector<Case> cases = {
+        {{"--log=a.txt", "--log", "c.dat"},
+         [](const PollOptions& o) { return o.log && o.logFile == "a.txt" && o.configPath == "c.dat"; }},
+        {{"c.dat", "--log=a.txt", "--log=b.txt"}, [](const PollOptions& o) { return o.logFile == "b.txt"; }},
+        {{"c.dat", "--log=a=b.txt"}, [](const PollOptions& o) { return o.logFile == "a=b.txt"; }},
+        // The value of the option before it, and a file after "--", stay what they are.
+        {{"c.dat", "--port", "--log=x"}, [](const PollOptions& o) { return o.port == "--log=x" && !o.log; }},
+        {{"--", "--log=x"}, [](const PollOptions& o) { return o.configPath == "--log=x" && !o.log; }},
+        {{"--port=--log", "c.dat"}, [](const PollOptions& o) { return o.port == "--log" && !o.log; }},
+    };
+    for (const Case& c : cases) {
+        const auto r = parsePollOptions(c.args);
+        ASSERT_TRUE(r.options) << c.args.join(' ').toStdString() << ": " << r.error.toStdString();
+        EXPECT_TRUE(c.check(*r.options)) << c.args.join(' ').toStdString();
+    }
+}
+
+// The message names the first fault in the order given, in the words it always had.
+TEST(PollOptions, NamesTheFirstFault)
+{
+    struct Case {
+        QStringList args;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {{}, "no configuration file given"},
+        {{"c.dat", "d.dat"}, "only one configuration file, not also 'd.dat'"},
+        {{"c.dat", "--period"}, "--period needs a value"},
+        {{"c.dat", "--period", "0"}, "--period: '0' is not a period in milliseconds"},
+        {{"c.dat", "--count=1.5"}, "--count: '1.5' is not a number of polls"},
+        {{"c.dat", "--duration", "25:00:00"}, "--duration: '25:00:00' is not a duration HH:MM:SS (at most 24:60:60)"},
+        {{"c.dat", "--units", "volts"}, "--units: 'volts' is not codes or physical"},
+        {{"c.dat", "--current", "nan"}, "--current: 'nan' is not a positive number"},
+        {{"c.dat", "--format", "json"}, "--format: 'json' is not tsv or csv"},
+        {{"c.dat", "--port", ""}, "--port: '' is not a port"},
+        {{"c.dat", "--log="}, "--log: '' is not a file name"},
+        {{"c.dat", "--quiet=yes"}, "--quiet takes no value"},
+        {{"c.dat", "--verbose=2"}, "unknown option '--verbose=2'"},
+        {{"c.dat", "-port", "COM2"}, "unknown option '-port'"},
+        {{"c.dat", "--count", "5", "--duration", "00:00:10"}, "--count and --duration exclude each other"},
+        // Two faults: the earlier one is named.
+        {{"--verbose", "--period", "0"}, "unknown option '--verbose'"},
+        {{"c.dat", "--period", "0", "--verbose"}, "--period: '0' is not a period in milliseconds"},
+        {{"--log=", "c.dat", "d.dat"}, "--log: '' is not a file name"},
+        {{"c.dat", "d.dat", "--log="}, "only one configuration file, not also 'd.dat'"},
+        {{"c.dat", "--keep-going=1", "--count"}, "--keep-going takes no value"},
+    };
+    for (const Case& c : cases) {
+        const auto r = parsePollOptions(c.args);
+        EXPECT_FALSE(r.options) << c.error;
+        EXPECT_EQ(r.error.toStdString(), c.error);
+    }
+}
+
 TEST(PollOptions, RefusesWhatItCannotMeanAndSaysWhy)
 {
     const std::vector<QStringList> cases = {

@@ -1,21 +1,19 @@
-#include "ConfigFile.h"
 #include "CoreTestApp.h"
-#include "LogFormat.h"
-#include "ModbusMaster.h"
-#include "PollPlan.h"
 #include "PtyPeer.h"
-#include "TextCodec.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,9 +75,8 @@ struct Transducer {
         args.push_back("--save-config");
         args.push_back(configPath.toStdString());
         sim.emplace(args);
-        // The file is written before the simulator serves.
-        for (int i = 0; i < 100 && !QFile::exists(configPath); ++i)
-            QThread::msleep(10);
+        // The simulator writes the file before it prints its path, which SimProcess has waited for.
+        EXPECT_TRUE(QFile::exists(configPath)) << configPath.toStdString();
     }
     QString port() const { return QString::fromStdString(sim->devicePath()); }
 
@@ -87,22 +84,10 @@ struct Transducer {
     std::optional<SimProcess> sim;
 };
 
-ParamPresent presentOf(const QString& configPath)
-{
-    QFile f(configPath);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    const ConfigFileReadResult read = decodeConfigFile(f.readAll());
-    EXPECT_TRUE(read.complete);
-    return makePollPlan(read.contents).paramPresent();
-}
-
-int presentCount(const ParamPresent& present)
-{
-    int n = 0;
-    for (int j = 0; j < kValueBoxCount; ++j)
-        n += present[static_cast<std::size_t>(j)];
-    return n;
-}
+// The names of the values a model 300 gives, as the monitor's log header has them; model 401 adds F.
+const QString kNames300 = QStringLiteral(
+    "Ua\tUb\tUc\tUo\tIa\tIb\tIc\tIo\tUab\tUbc\tUca\tPa\tPb\tPc\tP\tQa\tQb\tQc\tQ\tSa\tSb\tSc\tQ'a\tQ'b\tQ'c");
+const QString kNames401 = kNames300 + QStringLiteral("\tF");
 
 }  // namespace
 
@@ -113,8 +98,15 @@ TEST(QzvPoll, OneRowPerGoodReplyAndCountEndsTheRun)
     struct Case {
         const char* model;
         const char* settings;
+        QString names;
     };
-    for (const Case& c : {Case{"300", "0x15"}, Case{"300", "0x95"}, Case{"401", "0x15"}, Case{"401", "0x95"}}) {
+    const Case cases[] = {
+        {"300", "0x15", kNames300},
+        {"300", "0x95", kNames300},
+        {"401", "0x15", kNames401},
+        {"401", "0x95", kNames401},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string("model ") + c.model + " settings " + c.settings);
         QTemporaryDir dir;
         Transducer t(dir, {"--model", c.model, "--settings", c.settings});
@@ -123,12 +115,10 @@ TEST(QzvPoll, OneRowPerGoodReplyAndCountEndsTheRun)
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QStringList rows = r.rows();
         ASSERT_EQ(rows.size(), 7) << r.out.toStdString();
-        const ParamPresent present = presentOf(t.configPath);
-        EXPECT_EQ(rows[0].split(u'\t').size(), 1 + presentCount(present));
-        EXPECT_TRUE(rows[0].startsWith(QStringLiteral("time\tUa\tUb\tUc\t")));
+        EXPECT_EQ(rows[0], QStringLiteral("time\t") + c.names);
         for (qsizetype i = 1; i < rows.size(); ++i) {
             const QStringList fields = rows[i].split(u'\t');
-            EXPECT_EQ(fields.size(), 1 + presentCount(present)) << rows[i].toStdString();
+            EXPECT_EQ(fields.size(), rows[0].split(u'\t').size()) << rows[i].toStdString();
             EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid()) << fields[0].toStdString();
         }
         EXPECT_EQ(r.counter(QStringLiteral("requests")), 6);
@@ -157,12 +147,13 @@ TEST(QzvPoll, LogIsTheMonitorsLog)
     QFile file(folder + u'/' + logs[0]);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const QString text = fromCp1251(bytes);
-    const ParamPresent present = presentOf(t.configPath);
-    const QString head = logTitleLines(logs[0]) + logHeaderLine(present);
-    ASSERT_TRUE(text.startsWith(head));
-    EXPECT_EQ(toCp1251(text), bytes);
-    const QStringList logRows = text.mid(head.size()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The file's name, an empty line, then the header: "Время" in Windows-1251 and the names.
+    const QByteArray head = logs[0].toLatin1() + "\r\n\r\n" + "\xC2\xF0\xE5\xEC\xFF        \t"
+        + kNames401.toLatin1() + "\r\n";
+    ASSERT_TRUE(bytes.startsWith(head)) << bytes.left(head.size() + 20).toStdString();
+    // The rows are digits, commas, colons and tabs: the same in every code page.
+    const QString rowsText = QString::fromLatin1(bytes.mid(head.size()));
+    const QStringList logRows = rowsText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList outRows = r.rows().mid(1);
     ASSERT_EQ(logRows.size(), 4);
     ASSERT_EQ(outRows.size(), 4);
@@ -193,7 +184,7 @@ TEST(QzvPoll, LogToAChosenFileNeverReplacesOne)
     EXPECT_EQ(kept.readAll(), QByteArray("older recording"));
     QFile fresh(dir.filePath(QStringLiteral("bench_2.txt")));
     ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(fromCp1251(fresh.readAll()).startsWith(QStringLiteral("bench_2.txt\r\n\r\n")));
+    EXPECT_TRUE(fresh.readAll().startsWith("bench_2.txt\r\n\r\n"));
 }
 
 namespace {
@@ -201,30 +192,37 @@ namespace {
 struct FaultCase {
     const char* fault;
     const char* settings;
-    ReplyJudgement judgement;  // the window's verdict on the spoiled reply
-    const char* counter;       // where --keep-going counts it
-    int countedIn9;            // failures of 9 polls with --fault-every 3
+    const char* message;  // the window's message for the spoiled reply
+    const char* counter;  // where --keep-going counts it
+    int countedIn9;       // failures of 9 polls with --fault-every 3
 };
+
+// The window's messages that several faults draw.
+const char* const kEmpty = "Буфер обмена пуст";
+const char* const kBadChecksum = "Ошибка контрольной суммы";
+const char* const kNoStart = "Ошибка при приеме стартового байта";
+const char* const kNoStop = "Ошибка при приеме стопового байта";
 
 // Each fault kind of the simulator. Polled every 200 ms: the minimum of the configuration in
 // ASCII, twice it in RTU.
 const std::vector<FaultCase> kFaults = {
-    {"silent", "0x15", {ReplyStatus::Empty, 0}, "no reply", 3},
-    {"bad-checksum", "0x15", {ReplyStatus::BadChecksum, 0}, "checksum errors", 3},
-    {"bad-checksum", "0x95", {ReplyStatus::BadChecksum, 0}, "checksum errors", 3},
+    {"silent", "0x15", kEmpty, "no reply", 3},
+    {"bad-checksum", "0x15", kBadChecksum, "checksum errors", 3},
+    {"bad-checksum", "0x95", kBadChecksum, "checksum errors", 3},
     // The monitor compares the LRC as the characters it expects.
-    {"lowercase", "0x15", {ReplyStatus::BadChecksum, 0}, "checksum errors", 3},
-    {"stray-byte", "0x15", {ReplyStatus::NoStartByte, 0}, "malformed replies", 3},
-    {"stray-byte", "0x95", {ReplyStatus::BadChecksum, 0}, "malformed replies", 3},
-    // Without CR the LRC digits are not where the monitor reads them; one byte short, the
-    // statistics see a malformed frame.
-    {"no-cr", "0x15", {ReplyStatus::BadChecksum, 0}, "malformed replies", 3},
-    {"exception=2", "0x15", {ReplyStatus::Exception, 2}, "exception replies", 3},
-    {"exception=4", "0x95", {ReplyStatus::Exception, 4}, "exception replies", 3},
+    {"lowercase", "0x15", kBadChecksum, "checksum errors", 3},
+    // A reply is counted as it is judged and told: where the window says its checksum is wrong,
+    // the summary counts a checksum error, whatever the reply's length.
+    {"stray-byte", "0x15", kNoStart, "malformed replies", 3},
+    {"stray-byte", "0x95", kBadChecksum, "checksum errors", 3},
+    // Without CR the LRC digits are not where the monitor reads them.
+    {"no-cr", "0x15", kBadChecksum, "checksum errors", 3},
+    {"exception=2", "0x15", "Адрес данных указанный в запросе не доступен данному подчиненному", "exception replies", 3},
+    {"exception=4", "0x95", "Подчиненный не отвечает", "exception replies", 3},
     // The second half of a split reply (300 ms later) arrives in the next poll of 200 ms and
     // spoils it too.
-    {"split", "0x15", {ReplyStatus::NoStopByte, 0}, "malformed replies", 5},
-    {"split", "0x95", {ReplyStatus::BadChecksum, 0}, "malformed replies", 5},
+    {"split", "0x15", kNoStop, "malformed replies", 5},
+    {"split", "0x95", kBadChecksum, "checksum errors", 5},
 };
 
 std::string faultName(const FaultCase& c)
@@ -245,7 +243,7 @@ TEST(QzvPoll, EachFaultEndsTheRunWithTheWindowsMessage)
             const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
                                        QStringLiteral("5"), QStringLiteral("--period"), QStringLiteral("200")});
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_TRUE(r.err.contains(QStringLiteral("qzv-poll: ") + replyStatusMessage(c.judgement) + u'\n'))
+            EXPECT_TRUE(r.err.contains(QStringLiteral("qzv-poll: ") + QString::fromUtf8(c.message) + u'\n'))
                 << r.err.toStdString();
             const int good = std::string(every) == "1" ? 0 : 1;
             EXPECT_EQ(r.counter(QStringLiteral("good replies")), good);
@@ -290,10 +288,8 @@ TEST(QzvPoll, ResponseTimeIsTheDelayPlusTheReplysWireTime)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     const double character = 11 * 1000.0 / 2400;
-    QFile f(t.configPath);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const PollPlan plan = makePollPlan(decodeConfigFile(f.readAll()).contents);
-    const double replyWire = static_cast<double>(expectedReplyLength(plan.replyDataBytes(), true)) * character;
+    // Address, function, byte count, 26 registers of two bytes, CRC: 57 characters.
+    const double replyWire = 57 * character;
     const std::vector<double> times = r.responseTimes();
     ASSERT_EQ(times.size(), 4u) << r.err.toStdString();
     EXPECT_NEAR(times[1], 40 + replyWire, character) << r.err.toStdString();
@@ -316,28 +312,32 @@ TEST(QzvPoll, KeepGoingReopensAPortWhoseDeviceCameBack)
     poll.start(pollProgram(), {configPath, QStringLiteral("--port"), QString::fromStdString(link),
                                QStringLiteral("--period"), QStringLiteral("250"), QStringLiteral("--keep-going")});
     ASSERT_TRUE(poll.waitForStarted());
-    QString out;
-    auto rowsAfter = [&](int wanted, int maxMs) {
-        for (int waited = 0; waited < maxMs && out.count(u'\n') < wanted; waited += 50) {
-            poll.waitForReadyRead(50);
-            out += QString::fromUtf8(poll.readAllStandardOutput());
+    QByteArray out;
+    QByteArray err;
+    // Collects what the poller writes until `done` holds, for at most `maxMs`.
+    auto readUntil = [&](const std::function<bool()>& done, int maxMs) {
+        const QDeadlineTimer deadline(maxMs);
+        while (!done() && !deadline.hasExpired()) {
+            poll.waitForReadyRead(static_cast<int>(std::min<qint64>(50, deadline.remainingTime())));
+            out += poll.readAllStandardOutput();
+            err += poll.readAllStandardError();
         }
-        return static_cast<int>(out.count(u'\n'));
+        return done();
     };
-    ASSERT_GE(rowsAfter(5, 10000), 5);
+    ASSERT_TRUE(readUntil([&] { return out.count('\n') >= 5; }, 10000)) << out.toStdString();
     t.reset();  // SIGTERM: the simulator closes its pty and removes the link
-    QThread::msleep(1500);
-    const int rowsBefore = static_cast<int>(out.count(u'\n'));
+    // The simulator comes back only once the poller has seen it go.
+    ASSERT_TRUE(readUntil([&] { return err.contains("has gone"); }, 10000)) << err.toStdString();
+    const qsizetype rowsBefore = out.count('\n');
     t.emplace(dir, std::vector<std::string>{"--model", "300", "--link", link}, QStringLiteral("again.dat"));
-    EXPECT_GE(rowsAfter(rowsBefore + 5, 10000), rowsBefore + 5);
+    EXPECT_TRUE(readUntil([&] { return out.count('\n') >= rowsBefore + 5; }, 10000)) << err.toStdString();
 
     ::kill(static_cast<pid_t>(poll.processId()), SIGTERM);
     ASSERT_TRUE(poll.waitForFinished(10000));
-    out += QString::fromUtf8(poll.readAllStandardOutput());
     PollRun r;
     r.exitCode = poll.exitCode();
-    r.out = out;
-    r.err = QString::fromUtf8(poll.readAllStandardError());
+    r.out = QString::fromUtf8(out + poll.readAllStandardOutput());
+    r.err = QString::fromUtf8(err + poll.readAllStandardError());
     // The simulator may go between a reply and the next request, or swallow one request.
     EXPECT_LE(r.counter(QStringLiteral("no reply")), 1);
     EXPECT_EQ(r.exitCode, r.counter(QStringLiteral("no reply")) == 1 ? 1 : 0);
