@@ -103,7 +103,7 @@ private:
         unsigned requestCount = 0;
         bool saveLog = false;
         bool physicalUnits = false;
-        unsigned pollPeriod = 500;
+        unsigned pollPeriod = PollSession::kOpeningPollPeriod;
         unsigned minPollPeriod = 0;
         QString recordTime;
         bool recordTimed = false;

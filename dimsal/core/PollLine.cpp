@@ -30,8 +30,6 @@ void PollLine::begin(const QString& portName)
         ports_.openFirstWorking();
     else
         ports_.switchTo(portName.toStdString());
-    port_.configure(LineSettings{9600, Parity::None, 7, StopBits::Two});
-    rtuMode_ = false;
     applyLinkSettings(kOpeningLinkSettings);
     slaveAddress_ = 1;
 }

@@ -36,7 +36,7 @@ void PollSession::begin(const QString& portName)
     log_.close();
     log_.setSaveLog(false);
     state_ = State::Stopped;
-    pollPeriod_ = 500;
+    pollPeriod_ = kOpeningPollPeriod;
     recording_.begin();
     readings_.begin();
     line_.begin(portName);

@@ -35,12 +35,13 @@ public:
         WaitingForPort,
     };
     enum class StartRefusal { NoConfig, PeriodTooShort, BadRecordTime };
+    static constexpr unsigned kOpeningPollPeriod = 500;
 
     // What a person can type into the monitor's window.
     struct Typed {
         bool saveLog = false;
         bool physicalUnits = false;
-        unsigned pollPeriod = 500;
+        unsigned pollPeriod = kOpeningPollPeriod;
         QString recordTime;
         bool recordTimed = false;
     };
@@ -144,7 +145,7 @@ private:
     State state_ = State::Stopped;
     bool inOwnBox_ = false;  // onPollTick is waiting for its own message box
     bool ticking_ = false;   // inside onPollTick
-    unsigned pollPeriod_ = 500;
+    unsigned pollPeriod_ = kOpeningPollPeriod;
     bool stopOnFailure_ = true;
     unsigned pollLimit_ = 0;
     unsigned replyCount_ = 0;
