@@ -263,25 +263,36 @@ TEST_F(Session, ModeSetsDataBitsAndTheMinimumPeriod)
     session->stopPolling();
 }
 
-// Not stopping on failures, a port whose device went away is waited for: the session says so,
-// tries every second, and polls on from a new request once the port is back.
-TEST_F(Session, AHungUpPortIsWaitedForAndPollingGoesOnWhenItIsBack)
-{
-    auto first = std::make_unique<PtyPeer>();
-    mapComPort(1, first->slavePath());
-    begin();
-    loadConfig(300, 0x15);
-    session->setStopOnFailure(false);
+// Not stopping on failures, polling over an adapter that is then pulled out: the tick after it
+// finds the port gone.
+class PulledAdapter : public Session {
+protected:
+    void SetUp() override
+    {
+        Session::SetUp();
+        first = std::make_unique<PtyPeer>();
+        mapComPort(1, first->slavePath());
+        begin();
+        loadConfig(300, 0x15);
+        session->setStopOnFailure(false);
+        QObject::connect(&session->line(), &PollLine::portLost, [this](const QString& port) { lost << port; });
+        QObject::connect(&session->line(), &PollLine::portRestored, [this] { ++restored; });
+        session->startPolling();
+        EXPECT_EQ(first->receiveText(), ":01040000001AE1\r\n");
+        first.reset();
+        events.clear();
+        tickNow();
+    }
+
+    std::unique_ptr<PtyPeer> first;
     QStringList lost;
     int restored = 0;
-    QObject::connect(&session->line(), &PollLine::portLost, [&](const QString& port) { lost << port; });
-    QObject::connect(&session->line(), &PollLine::portRestored, [&] { ++restored; });
-    session->startPolling();
-    EXPECT_EQ(first->receiveText(), ":01040000001AE1\r\n");
+};
 
-    first.reset();  // the adapter is pulled out
-    events.clear();
-    tickNow();
+// The port is waited for: the session says so, tries every second, and polls on from a new
+// request once the port is back.
+TEST_F(PulledAdapter, ThePortIsWaitedForAndPollingGoesOnWhenItIsBack)
+{
     EXPECT_EQ(events, (std::vector<std::string>{"tick", "failed:Буфер обмена пуст", "waiting"}));
     EXPECT_EQ(session->state(), PollSession::State::WaitingForPort);
     EXPECT_TRUE(session->isRunning());
@@ -306,17 +317,8 @@ TEST_F(Session, AHungUpPortIsWaitedForAndPollingGoesOnWhenItIsBack)
     session->stopPolling();
 }
 
-// A stop while waiting for the port ends the wait.
-TEST_F(Session, StoppingEndsTheWaitForAPort)
+TEST_F(PulledAdapter, StoppingEndsTheWait)
 {
-    auto first = std::make_unique<PtyPeer>();
-    mapComPort(1, first->slavePath());
-    begin();
-    loadConfig(300, 0x15);
-    session->setStopOnFailure(false);
-    session->startPolling();
-    first.reset();
-    tickNow();
     ASSERT_EQ(session->state(), PollSession::State::WaitingForPort);
     session->stopPolling();
     EXPECT_EQ(session->state(), PollSession::State::Stopped);
