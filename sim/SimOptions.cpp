@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include "ConfigBlock.h"
+#include "FirstFault.h"
 
 #include <QCommandLineParser>
 #include <QHash>
@@ -220,19 +221,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
 
     ParseResult bad;
     SimOptions o;
-    bad.error = readArguments(parser, list, list.size(), o);
-    if (!bad.error.empty()) {
-        // Qt finds every fault of the line at once and keeps no order among them; the shortest
-        // failing start of the line names the first, as the message always has.
-        for (qsizetype count = 1; count < list.size(); ++count) {
-            SimOptions discarded;
-            if (std::string first = readArguments(parser, list, count, discarded); !first.empty()) {
-                bad.error = first;
-                break;
-            }
-        }
+    bad.error = firstFault(list.size(), [&](qsizetype count) {
+        o = SimOptions{};
+        return readArguments(parser, list, count, o);
+    });
+    if (!bad.error.empty())
         return bad;
-    }
     if (!o.device.empty() && !o.link.empty()) {
         bad.error = "--device and --link exclude each other";
         return bad;

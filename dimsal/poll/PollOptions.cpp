@@ -1,5 +1,6 @@
 #include "PollOptions.h"
 
+#include "FirstFault.h"
 #include "PollTiming.h"
 
 #include <QCommandLineParser>
@@ -191,19 +192,12 @@ PollOptionsResult parsePollOptions(const QStringList& args)
 
     PollOptionsResult bad;
     PollOptions o;
-    bad.error = readArguments(parser, given, given.size(), o);
-    if (!bad.error.isEmpty()) {
-        // Qt finds every fault of the line at once and keeps no order among them; the shortest
-        // failing start of the line names the first, as the message always has.
-        for (qsizetype count = 1; count < given.size(); ++count) {
-            PollOptions discarded;
-            if (const QString first = readArguments(parser, given, count, discarded); !first.isEmpty()) {
-                bad.error = first;
-                break;
-            }
-        }
+    bad.error = firstFault(given.size(), [&](qsizetype count) {
+        o = PollOptions{};
+        return readArguments(parser, given, count, o);
+    });
+    if (!bad.error.isEmpty())
         return bad;
-    }
     o.logFile = logFile;
     // Asked of the parser, which has just read the whole line: an empty name is still a name given.
     if (!o.help && parser.positionalArguments().isEmpty()) {
