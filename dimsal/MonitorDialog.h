@@ -38,8 +38,6 @@ public:
     const PollSession& session() const { return *session_; }
     Prompter& prompter() { return prompter_; }
 
-    // ---- start-up, small handlers
-    void initialise();
     // The settings panels the header labels open, one of each kind: asked again, the open one
     // closes first.
     enum class PanelKind { File, Port, Modbus, Nominal };
@@ -55,12 +53,8 @@ public:
     }
     // Ids 16..31 open the About box (the "About" item of the context menu and F1 send 16).
     void onSystemCommand(int id);
-    // The hidden default button: Enter takes the typed fields and shows them again.
-    void onDefaultButton();
-    void onRecordTimedClicked();
     void startPolling();
     void stopPolling();
-    void toggleUnits();
 
     // ---- configuration: the open dialog, the file read by the session, the boxes
     void loadConfigFile();
@@ -78,9 +72,6 @@ public:
     // (false when a typed field was refused with a message), load shows the session's state.
     bool saveForm();
     void loadForm();
-    // Shows what the session changed: at once, or during a poll tick once the tick is over (one
-    // load for all its signals).
-    void showSession();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -110,6 +101,16 @@ private:
         QString remainingTime;
     };
     Form formOfSession() const;
+
+    // The state the window opens with.
+    void initialise();
+    // The hidden default button: Enter takes the typed fields and shows them again.
+    void onDefaultButton();
+    void onRecordTimedClicked();
+    void toggleUnits();
+    // Shows what the session changed: at once, or during a poll tick once the tick is over (one
+    // load for all its signals).
+    void showSession();
 
     void bindControls();
     void connectSession();

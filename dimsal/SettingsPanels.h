@@ -96,14 +96,14 @@ class PortPanel : public SettingsPanel {
 public:
     explicit PortPanel(PollSession& session);
     ~PortPanel() override;
-    void onPortSelected();
-    void onLineSettingSelected(QComboBox* list);
 
 signals:
     // Another port was picked (it may not have opened): the port's tooltip follows.
     void portSwitched();
 
 private:
+    void onPortSelected();
+    void onLineSettingSelected(QComboBox* list);
     void showStoredSelections();
     void showPortToolTips();
     std::unique_ptr<Ui::PortPanel> ui_;
@@ -117,14 +117,14 @@ public:
     ~ModbusPanel() override;
     // Focus loss of 1091: the address is taken over, then the closing rule.
     void takeAddress(QWidget* newFocus);
-    // Radio 1090 (0, ASCII) or 1092 (1, RTU) clicked.
-    void onModeClicked(int mode);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void onFocusLost(QWidget* control, QWidget* newFocus) override;
 
 private:
+    // Radio 1090 (0, ASCII) or 1092 (1, RTU) clicked.
+    void onModeClicked(int mode);
     std::unique_ptr<Ui::ModbusPanel> ui_;
     std::unique_ptr<DataExchange> dx_;
     // The panel's exchange fields: the address as typed, 0 ASCII or 1 RTU.
@@ -138,9 +138,9 @@ class NominalPanel : public SettingsPanel {
 public:
     explicit NominalPanel(PollSession& session);
     ~NominalPanel() override;
-    void onVoltageSelected();
-    void onCurrentSelected();
 
 private:
+    void onVoltageSelected();
+    void onCurrentSelected();
     std::unique_ptr<Ui::NominalPanel> ui_;
 };
