@@ -27,5 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!judgement.ok() && replyStatusMessage(judgement).isEmpty())
         std::abort();
+    // The one verdict agrees with the judgement: a reply the cycle takes is counted good, and
+    // nothing else is; at the expected length of any plan.
+    const std::size_t expected = expectedReplyLength(size > 0 ? data[0] : 0, true);
+    const JudgedReply judged = judgeReply(received, true, 1, expected);
+    if (judged.judgement != judgement || (countedAs(judged.verdict.kind) == ReplyCount::Good) != judgement.ok())
+        std::abort();
     return 0;
 }
