@@ -2,7 +2,7 @@
 //
 //   qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 --seconds N
 //                    [--units code|physical] [--log on|off] [--trend on|off] [--period MS] [--sim PATH]
-//                    [--progress SECONDS]
+//                    [--progress SECONDS] [--probe on|off] [--traffic on|off]
 //
 // The configuration file is made with the configuration tool's own core (the default map of
 // model 300 for 26 rows or 401 for 37, the link settings byte, encodeConfigFile); qzv-sim runs as
@@ -14,9 +14,14 @@
 // A failed reply stops the cycle (the window shows its message); the harness counts it as lost,
 // lets the line go quiet for two periods and presses "Старт" again, as a user would.
 //
+// With --probe on, a stall probe (StallProbe.h) wakes every millisecond on a thread of its own, and
+// each tick later than 2 ms is put down to the machine (the probe was late as well) or to the
+// process (the probe was on time). The probe's wake-ups count in the process's CPU figures.
+//
 // Prints one line of key=value figures on standard output.
 #include "BenchData.h"
 #include "ProcStats.h"
+#include "StallProbe.h"
 
 #include "Clock.h"
 #include "ControlIds.h"
@@ -37,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sched.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +80,7 @@ struct Options {
     bool physical = true;
     bool log = true;
     bool trend = false;   // the trend window open all along: its points are reported
+    bool traffic = false;  // "Обмен по линии" open all along
     unsigned period = 0;  // 0: the window's minimum
     QString sim = QStringLiteral(QZV_SIM_PATH);
     int progressSeconds = 0;
@@ -81,6 +88,7 @@ struct Options {
     // when the desktop stalls the process (swapping, a busy compositor, a loaded machine).
     int stallEvery = 0;
     int stallMs = 0;
+    bool probe = false;
 };
 
 [[noreturn]] void usage(const char* why)
@@ -89,7 +97,7 @@ struct Options {
                  "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
                  "--seconds N [--units code|physical] [--log on|off] [--trend on|off] [--period MS] [--sim PATH] "
                  "[--progress S]\n"
-                 "       [--stall MS/EVERY]\n",
+                 "       [--stall MS/EVERY] [--probe on|off] [--traffic on|off]\n",
                  why);
     std::exit(2);
 }
@@ -118,6 +126,10 @@ Options parseOptions(int argc, char** argv)
             o.trend = value == "on";
         else if (name == "--period" && std::atoi(value.c_str()) > 0)
             o.period = static_cast<unsigned>(std::atoi(value.c_str()));
+        else if (name == "--traffic" && (value == "on" || value == "off"))
+            o.traffic = value == "on";
+        else if (name == "--probe" && (value == "on" || value == "off"))
+            o.probe = value == "on";
         else if (name == "--sim")
             o.sim = QString::fromStdString(value);
         else if (name == "--progress" && std::atoi(value.c_str()) >= 0)
@@ -207,6 +219,10 @@ int main(int argc, char** argv)
     sim.start();
     if (!sim.waitForStarted(5000))
         usage("cannot start qzv-sim");
+    // The paced simulator at real-time priority where the user may have it: the figures are then
+    // the monitor's, not the simulator's scheduling.
+    const sched_param realtime{50};
+    const bool simRealtime = sched_setscheduler(static_cast<pid_t>(sim.processId()), SCHED_FIFO, &realtime) == 0;
     QByteArray firstLine;
     while (!firstLine.contains('\n') && sim.waitForReadyRead(5000))
         firstLine += sim.readAllStandardOutput();
@@ -256,6 +272,7 @@ int main(int argc, char** argv)
     long ticks = 0, good = 0, lost = 0, starts = 0;
     std::map<QString, int> lostReasons;
     std::vector<double> lateMs, intervalMs, replyWindowMs, cpuUs;
+    std::vector<long long> dueNanos;  // each tick's deadline, beside its lateness
     long long cycleStart = 0;
     long long lastTick = 0;
     long long lastRequest = 0;
@@ -293,6 +310,7 @@ int main(int argc, char** argv)
         const double deadline = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(seam.tickDeadline().time_since_epoch()).count());
         lateMs.push_back((static_cast<double>(now) - deadline) / 1e6);
+        dueNanos.push_back(static_cast<long long>(deadline));
         if (tickInCycle > 1) {
             intervalMs.push_back(static_cast<double>(now - lastTick) / 1e6);
             // The time the transducer had for the reply judged now: since the previous request.
@@ -333,8 +351,16 @@ int main(int argc, char** argv)
         v->assign(expectedTicks, 0.0);
         v->clear();
     }
+    dueNanos.assign(expectedTicks, 0);
+    dueNanos.clear();
+    constexpr long long kProbePeriodNanos = 1000000;
+    std::optional<bench::StallProbe> probe;
+    if (opt.probe)
+        probe.emplace(kProbePeriodNanos, static_cast<std::size_t>(opt.seconds + 5) * 1000);
 
     TrendWindow* trend = opt.trend ? dialog.openTrendWindow() : nullptr;
+    if (opt.traffic)
+        dialog.openTrafficWindow();
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -358,6 +384,8 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
     app.exec();
+    if (probe)
+        probe->stop();
     const long long cpuAfter = bench::processCpuNanos();
     const bench::ProcessTimes timesAfter = bench::processTimes();
     const long rssEnd = bench::residentKiB();
@@ -376,6 +404,27 @@ int main(int argc, char** argv)
     for (double l : lateMs)
         early.push_back(-l);
 
+    // Whose were the late ticks: a probe moment due while the tick waited and woken late as well
+    // (by half the tick's lateness or more) puts it down to the machine.
+    constexpr double kLateMs = 2.0;
+    long lateTicks = 0, lateMachine = 0;
+    double probeLateMaxMs = -1;
+    if (probe) {
+        const std::vector<bench::StallProbe::Sample> samples = probe->samples();
+        probeLateMaxMs = 0;
+        for (const auto& s : samples)
+            probeLateMaxMs = std::max(probeLateMaxMs, static_cast<double>(s.lateNanos) / 1e6);
+        for (std::size_t i = 0; i < lateMs.size(); ++i) {
+            if (lateMs[i] <= kLateMs)
+                continue;
+            ++lateTicks;
+            const long long lateNanos = static_cast<long long>(lateMs[i] * 1e6);
+            const long long worst = bench::StallProbe::worstLateness(samples, dueNanos[i], dueNanos[i] + lateNanos);
+            if (worst * 2 >= lateNanos)
+                ++lateMachine;
+        }
+    }
+
     const double perTick = ticks ? 1.0 / static_cast<double>(ticks) : 0.0;
     const double intervalMedian = percentile(intervalMs, 0.5);
     std::printf(
@@ -386,7 +435,8 @@ int main(int argc, char** argv)
         "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
         "proc_cpu_per_tick_us=%.0f proc_user_per_tick_us=%.0f proc_sys_per_tick_us=%.0f wakeups_per_tick=%.1f "
         "wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
-        "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld\n",
+        "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld "
+        "late_ticks=%ld late_machine=%ld late_process=%ld probe_late_max_ms=%.2f sim_realtime=%d\n",
         opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.readings().minPollPeriod(), opt.seconds,
         opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks, good, lost, starts,
         percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
@@ -396,7 +446,9 @@ int main(int argc, char** argv)
         static_cast<double>(timesAfter.userNanos - timesBefore.userNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.systemNanos - timesBefore.systemNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.wakeups - timesBefore.wakeups) * perTick, wireMs, wireMs / period, logFiles,
-        logRows, rssStart, rssEnd, rssMax, trend ? static_cast<long>(trend->pointCount()) : -1L);
+        logRows, rssStart, rssEnd, rssMax, trend ? static_cast<long>(trend->pointCount()) : -1L,
+        probe ? lateTicks : -1L, probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs,
+        simRealtime ? 1 : 0);
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
     std::fflush(stdout);
