@@ -13,18 +13,27 @@ TrafficModel::TrafficModel(std::size_t capacity, QObject* parent)
     : QAbstractTableModel(parent), capacity_(std::max<std::size_t>(capacity, 1))
 { }
 
+TrafficModel::Row::Row(FrameRecord record) : frame(std::move(record))
+{
+    cells[TimeColumn] = FrameText::time(frame);
+    cells[DirectionColumn] = FrameText::direction(frame);
+    cells[LengthColumn] = QString::number(frame.bytes.size());
+    cells[FrameColumn] = FrameText::bytes(frame);
+    cells[VerdictColumn] = FrameText::verdict(frame);
+}
+
 void TrafficModel::append(const FrameRecord& frame)
 {
-    if (frames_.size() >= capacity_) {
+    if (rows_.size() >= capacity_) {
         beginRemoveRows({}, 0, 0);
-        frames_.pop_front();
+        rows_.pop_front();
         endRemoveRows();
         ++dropped_;
         emit droppedChanged(dropped_);
     }
-    const int row = static_cast<int>(frames_.size());
+    const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
-    frames_.push_back(frame);
+    rows_.emplace_back(frame);
     endInsertRows();
 }
 
@@ -38,16 +47,16 @@ void TrafficModel::append(std::vector<FrameRecord> frames)
         frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
     const std::size_t overflow =
-        frames_.size() + frames.size() > capacity_ ? frames_.size() + frames.size() - capacity_ : 0;
+        rows_.size() + frames.size() > capacity_ ? rows_.size() + frames.size() - capacity_ : 0;
     if (overflow > 0) {
         beginRemoveRows({}, 0, static_cast<int>(overflow) - 1);
-        frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(overflow));
+        rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(overflow));
         endRemoveRows();
     }
-    const int first = static_cast<int>(frames_.size());
+    const int first = static_cast<int>(rows_.size());
     beginInsertRows({}, first, first + static_cast<int>(frames.size()) - 1);
     for (FrameRecord& frame : frames)
-        frames_.push_back(std::move(frame));
+        rows_.emplace_back(std::move(frame));
     endInsertRows();
     if (dropped + overflow > 0) {
         dropped_ += dropped + overflow;
@@ -58,7 +67,7 @@ void TrafficModel::append(std::vector<FrameRecord> frames)
 void TrafficModel::clear()
 {
     beginResetModel();
-    frames_.clear();
+    rows_.clear();
     dropped_ = 0;
     endResetModel();
     emit droppedChanged(dropped_);
@@ -66,7 +75,7 @@ void TrafficModel::clear()
 
 int TrafficModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(frames_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int TrafficModel::columnCount(const QModelIndex& parent) const
@@ -74,33 +83,16 @@ int TrafficModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString TrafficModel::cell(const FrameRecord& frame, int column) const
-{
-    switch (column) {
-    case TimeColumn:
-        return FrameText::time(frame);
-    case DirectionColumn:
-        return FrameText::direction(frame);
-    case LengthColumn:
-        return QString::number(frame.bytes.size());
-    case FrameColumn:
-        return FrameText::bytes(frame);
-    case VerdictColumn:
-        return FrameText::verdict(frame);
-    default:
-        return {};
-    }
-}
-
 QVariant TrafficModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= frames_.size())
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows_.size()
+        || index.column() < 0 || index.column() >= ColumnCount)
         return {};
     const FrameRecord& f = frame(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return cell(f, index.column());
+        return cell(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return index.column() == LengthColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case Qt::BackgroundRole:
@@ -144,8 +136,8 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
 QList<int> TrafficModel::allRows() const
 {
     QList<int> rows;
-    rows.reserve(static_cast<qsizetype>(frames_.size()));
-    for (int row = 0; row < static_cast<int>(frames_.size()); ++row)
+    rows.reserve(static_cast<qsizetype>(rows_.size()));
+    for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
         rows << row;
     return rows;
 }
@@ -159,7 +151,7 @@ QString TrafficModel::text(const QList<int>& rows) const
         for (int column = 0; column < ColumnCount; ++column) {
             if (column != 0)
                 out += QLatin1Char('\t');
-            out += cell(frame(row), column);
+            out += cell(row, column);
         }
         out += QLatin1Char('\n');
     }
@@ -191,7 +183,7 @@ QString TrafficModel::csv(const QList<int>& rows) const
         for (int column = 0; column < ColumnCount; ++column) {
             if (column != 0)
                 out += QLatin1Char(',');
-            out += quoted(cell(frame(row), column));
+            out += quoted(cell(row, column));
         }
         out += QStringLiteral("\r\n");
     }

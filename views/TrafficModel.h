@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     void clear();
     std::size_t capacity() const { return capacity_; }
     std::size_t dropped() const { return dropped_; }
-    const FrameRecord& frame(int row) const { return frames_[static_cast<std::size_t>(row)]; }
+    const FrameRecord& frame(int row) const { return rows_[static_cast<std::size_t>(row)].frame; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -45,9 +46,16 @@ signals:
     void droppedChanged(std::size_t dropped);
 
 private:
-    QString cell(const FrameRecord& frame, int column) const;
+    // A frame and its cells' texts, made once when it is listed: a view asks for them at every
+    // paint, and a fast poll cycle paints often.
+    struct Row {
+        explicit Row(FrameRecord frame);
+        FrameRecord frame;
+        std::array<QString, ColumnCount> cells;
+    };
+    const QString& cell(int row, int column) const { return rows_[static_cast<std::size_t>(row)].cells[column]; }
 
     std::size_t capacity_;
     std::size_t dropped_ = 0;
-    std::deque<FrameRecord> frames_;
+    std::deque<Row> rows_;
 };
