@@ -36,10 +36,9 @@ MonitorReadings::ConfigLoadResult MonitorReadings::loadConfigFile(const QString&
     return {ConfigLoad::Loaded, {}};
 }
 
-void MonitorReadings::settlePlan(const QString& baudText, bool rtu)
+void MonitorReadings::settlePlan()
 {
     paramPresent_ = plan_.paramPresent();
-    updateMinPollPeriod(baudText, rtu);
 }
 
 void MonitorReadings::updateMinPollPeriod(const QString& baudText, bool rtu)

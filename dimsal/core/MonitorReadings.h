@@ -26,9 +26,9 @@ public:
     // Reads a configuration file: `fileName` is the name shown, `path` where it is. Only a
     // complete file changes the plan.
     ConfigLoadResult loadConfigFile(const QString& fileName, const QString& path);
-    // The parameters present follow the plan in effect, and the minimum period its request at
-    // `baudText` in the given framing.
-    void settlePlan(const QString& baudText, bool rtu);
+    // The parameters present follow the plan in effect.
+    void settlePlan();
+    // The shortest period for the plan's request at `baudText` in the given framing.
     void updateMinPollPeriod(const QString& baudText, bool rtu);
     const QString& configName() const { return configName_; }
     const PollPlan& plan() const { return plan_; }

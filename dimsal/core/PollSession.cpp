@@ -54,7 +54,7 @@ MonitorReadings::ConfigLoadResult PollSession::loadConfigFile(const QString& fil
 
 void PollSession::settlePlan()
 {
-    readings_.settlePlan(line_.linkTexts().baud, line_.rtuMode());
+    readings_.settlePlan();
     updateMinPollPeriod();
 }
 

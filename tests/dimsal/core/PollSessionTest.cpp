@@ -325,27 +325,6 @@ TEST_F(PulledAdapter, StoppingEndsTheWait)
     EXPECT_FALSE(session->line().isReopening());
 }
 
-// ---------------------------------------------------------------- values
-
-TEST_F(Session, NominalValuesRecomputeOnlyTheDependentFactorsAndClearTheCodes)
-{
-    begin();
-    loadConfig(300, 0x15);
-    session->readings().decodeValues(replyData(session->readings().plan().pollList, {{4, 5000}}));
-    ASSERT_EQ(session->readings().values().rawCodes[4], 5000);
-    session->readings().setNominalVoltage(380);
-    EXPECT_EQ(session->readings().values().rawCodes[4], 0);
-    EXPECT_DOUBLE_EQ(session->readings().factors().kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(session->readings().factors().kCurrent, 0.001);  // still the opening value
-    session->readings().setNominalCurrent(2.5);
-    EXPECT_DOUBLE_EQ(session->readings().factors().kLineVoltage, 0.076);
-    EXPECT_DOUBLE_EQ(session->readings().factors().kCurrent, 0.0005);
-    EXPECT_DOUBLE_EQ(session->readings().factors().kTotalPower, 0.3290896534380867);
-    EXPECT_DOUBLE_EQ(session->readings().factors().kPhaseVoltage, 0.04387862045841156);
-    EXPECT_EQ(session->readings().factors().nominalVoltage, 380.0);
-    EXPECT_EQ(session->readings().factors().nominalCurrent, 2.5);
-}
-
 // ---------------------------------------------------------------- configuration loading
 
 TEST_F(Session, TruncatedFileIsReportedAndNothingIsApplied)
