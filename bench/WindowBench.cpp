@@ -1,6 +1,7 @@
 // Benchmarks of the monitor window's share of a poll tick, on the real MonitorDialog (offscreen):
 // the value work of a good reply, the two exchanges with the controls, and the log row. Run hot,
 // they show what the tick costs when the caches are warm; the poll harness shows it in context.
+// Also the trend window's redraw over a full series, which the poll cycle pays a few times a second.
 #include "BenchData.h"
 
 #include "Clock.h"
@@ -10,14 +11,19 @@
 #include "MonitorDialog.h"
 #include "Prompter.h"
 #include "TrafficWindow.h"
+#include "TrendWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChartView>
+#include <QEvent>
 #include <QFile>
+#include <QLineSeries>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -148,6 +154,62 @@ void BM_TickRecording(benchmark::State& state)
     state.SetLabel(open ? "view open" : "view closed");
 }
 BENCHMARK(BM_TickRecording)->Arg(0)->Arg(1);
+
+// Counts the paints of the chart, so the figure is known to include drawing the curves.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    std::int64_t paints = 0;
+};
+
+// One live reply into "График" and the redraw that follows, over a 60-minute window holding the
+// argument's number of points on each of Ua, Ub and Uc (20 000: a full series; 500: fewer than the
+// plot's columns, drawn as they are): the series is made larger than its usual bound so thinning
+// never shrinks the window, and each new point pushes the oldest one out of it. Each pass lets the
+// chart lay out and paint (offscreen, 900x500 as it opens).
+void BM_TrendRedraw(benchmark::State& state)
+{
+    FilePrompter prompter;
+    const auto windowPoints = state.range(0);
+    const std::int64_t spacingMs = 3600 * 1000 / windowPoints;
+    TrendWindow trend(prompter, nullptr, std::size_t{1} << 20);
+    ParamPresent present{};
+    present[0] = present[1] = present[2] = 1;
+    trend.setParameters(present);
+    trend.setWindowMinutes(60);
+    trend.show();
+    QApplication::processEvents();
+    std::array<QString, kValueBoxCount> texts;
+    std::int64_t i = 0;
+    // A slow wave with a spike now and then: what min/max per column has to keep.
+    const auto add = [&] {
+        const double v = 220.0 + 10.0 * std::sin(static_cast<double>(i) * 0.001) + (i % 997 == 0 ? 40.0 : 0.0);
+        texts.fill(QString::number(v, 'f', 2));
+        trend.addValues(i * spacingMs, texts, true);
+        ++i;
+    };
+    while (i < windowPoints)
+        add();
+    trend.redraw();
+    QApplication::processEvents();
+    PaintCounter counter;
+    trend.chartView()->viewport()->installEventFilter(&counter);
+    for (auto _ : state) {
+        add();
+        trend.redraw();
+        QApplication::processEvents();
+    }
+    trend.chartView()->viewport()->removeEventFilter(&counter);
+    state.counters["paints"] =
+        benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+    state.counters["drawn"] = static_cast<double>(trend.curve(0)->count());
+}
+BENCHMARK(BM_TrendRedraw)->Arg(20000)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

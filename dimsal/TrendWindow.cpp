@@ -2,6 +2,7 @@
 
 #include "LogFormat.h"
 #include "Prompter.h"
+#include "TrendDecimation.h"
 
 #include <QChart>
 #include <QChartView>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -54,6 +57,42 @@ double valueOf(QString text)
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+using Points = std::span<const TrendSeries::Point>;
+
+Points pointsWithin(const std::vector<TrendSeries::Point>& all, std::int64_t fromMs, std::int64_t toMs)
+{
+    const auto first = std::lower_bound(all.begin(), all.end(), fromMs,
+                                        [](const TrendSeries::Point& p, std::int64_t t) { return p.timeMs < t; });
+    const auto last = std::upper_bound(first, all.end(), toMs,
+                                       [](std::int64_t t, const TrendSeries::Point& p) { return t < p.timeMs; });
+    return Points(first, last);
+}
+
+// The last point with a value before `t`, and the first after it: zoomed in, they carry the line
+// on to the plot's edges.
+const TrendSeries::Point* valuedBefore(Points points, std::int64_t t)
+{
+    auto p = std::lower_bound(points.begin(), points.end(), t,
+                              [](const TrendSeries::Point& q, std::int64_t u) { return q.timeMs < u; });
+    while (p != points.begin()) {
+        --p;
+        if (!std::isnan(p->value))
+            return &*p;
+    }
+    return nullptr;
+}
+
+const TrendSeries::Point* valuedAfter(Points points, std::int64_t t)
+{
+    auto p = std::upper_bound(points.begin(), points.end(), t,
+                              [](std::int64_t u, const TrendSeries::Point& q) { return u < q.timeMs; });
+    for (; p != points.end(); ++p) {
+        if (!std::isnan(p->value))
+            return &*p;
+    }
+    return nullptr;
 }
 
 QPushButton* button(const QString& text, const QString& name, QWidget* parent)
@@ -128,8 +167,14 @@ TrendWindow::TrendWindow(Prompter& prompter, QWidget* parent, std::size_t capaci
     connect(redrawTimer_, &QTimer::timeout, this, [this] {
         if (dirty_ && !isPaused())
             redraw();
+        else if (refine_)
+            drawCurves();
     });
     redrawTimer_->start();
+    // A zoom or a wider plot would show the reduced curves coarser than its pixels.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, [this] { refine_ = spanTaken_; });
+    connect(chart_, &QChart::plotAreaChanged, this,
+            [this] { refine_ = refine_ || (spanTaken_ && plotColumns() != drawnColumns_); });
 
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         onItemChanged(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
@@ -389,6 +434,8 @@ void TrendWindow::redraw()
         }
     }
     if (newest == std::numeric_limits<std::int64_t>::min()) {
+        spanTaken_ = false;
+        refine_ = false;
         for (QLineSeries* curve : curves_) {
             if (curve)
                 curve->clear();
@@ -396,40 +443,75 @@ void TrendWindow::redraw()
         return;
     }
     const std::int64_t from = isLog_ ? oldest : newest - std::int64_t{windowMinutes()} * 60 * 1000;
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (int j = 0; j < kValueBoxCount; ++j) {
-        QLineSeries* curve = curves_[static_cast<std::size_t>(j)];
-        const TrendSeries* s = series(j);
-        if (!curve || !s)
-            continue;
-        QList<QPointF> points;
-        const auto& all = s->points();
-        auto first = std::lower_bound(all.begin(), all.end(), from,
-                                      [](const TrendSeries::Point& p, std::int64_t t) { return p.timeMs < t; });
-        points.reserve(static_cast<qsizetype>(all.end() - first));
-        for (auto p = first; p != all.end(); ++p) {
-            if (std::isnan(p->value))
-                continue;
-            points.append(QPointF(static_cast<double>(p->timeMs), p->value));
-            low = std::min(low, p->value);
-            high = std::max(high, p->value);
-        }
-        curve->replace(points);
-    }
+    spanTaken_ = true;
+    spanFromMs_ = from;
+    spanToMs_ = newest;
     // A zoomed picture is left as the person drew it.
-    if (chart_->isZoomed())
+    const bool zoomed = chart_->isZoomed();
+    if (!zoomed) {
+        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from),
+                            QDateTime::fromMSecsSinceEpoch(std::max(newest, from + 1000)));
+        timeAxis_->setFormat(isLog_ && newest - from > 24LL * 3600 * 1000 ? QStringLiteral("dd.MM hh:mm")
+                                                                          : QStringLiteral("hh:mm:ss"));
+    }
+    auto [low, high] = drawCurves();
+    if (zoomed)
         return;
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from),
-                        QDateTime::fromMSecsSinceEpoch(std::max(newest, from + 1000)));
-    timeAxis_->setFormat(isLog_ && newest - from > 24LL * 3600 * 1000 ? QStringLiteral("dd.MM hh:mm")
-                                                                      : QStringLiteral("hh:mm:ss"));
     if (low > high) {
         low = 0;
         high = 1;
     }
     const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
     valueAxis_->setRange(low - margin, high + margin);
+}
+
+// The curves from the span last taken, over the time axis as it stands (zoomed or not), each
+// reduced to the plot's columns; the lowest and highest value drawn inside the axis. Every column
+// keeps its lowest and highest point, so these are those of all the span's points.
+std::pair<double, double> TrendWindow::drawCurves()
+{
+    refine_ = false;
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    if (!spanTaken_)
+        return {low, high};
+    const std::int64_t axisFrom = timeAxis_->min().toMSecsSinceEpoch();
+    const std::int64_t axisTo = timeAxis_->max().toMSecsSinceEpoch();
+    drawnColumns_ = plotColumns();
+    for (int j = 0; j < kValueBoxCount; ++j) {
+        QLineSeries* curve = curves_[static_cast<std::size_t>(j)];
+        const TrendSeries* s = series(j);
+        if (!curve || !s)
+            continue;
+        const Points span = pointsWithin(s->points(), spanFromMs_, spanToMs_);
+        const std::vector<TrendSeries::Point> drawn = trendPointsToDraw(span, axisFrom, axisTo, drawnColumns_);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(drawn.size()) + 2);
+        if (const TrendSeries::Point* p = valuedBefore(span, axisFrom))
+            points.append(QPointF(static_cast<double>(p->timeMs), p->value));
+        for (const TrendSeries::Point& p : drawn) {
+            points.append(QPointF(static_cast<double>(p.timeMs), p.value));
+            low = std::min(low, p.value);
+            high = std::max(high, p.value);
+        }
+        if (const TrendSeries::Point* p = valuedAfter(span, axisTo))
+            points.append(QPointF(static_cast<double>(p->timeMs), p->value));
+        curve->replace(points);
+    }
+    return {low, high};
+}
+
+// One column for each device pixel across the plot. Before the first layout the plot has no width
+// yet: as wide as the screen, the widest it can become, until the layout has the curves drawn again
+// at the plot's own width.
+int TrendWindow::plotColumns() const
+{
+    const double ratio = devicePixelRatioF();
+    const double width = chart_->plotArea().width();
+    if (width >= 1)
+        return static_cast<int>(std::ceil(width * ratio));
+    const QScreen* s = screen();
+    return std::max(1, static_cast<int>(std::ceil((s ? s->geometry().width() : 1920) * ratio)));
 }
 
 bool TrendWindow::savePng()

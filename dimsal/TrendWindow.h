@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class Prompter;
 class QChart;
@@ -25,7 +26,8 @@ class QValueAxis;
 // "График": the chosen parameters over time, live from the monitor's good replies or from a saved
 // measurement log. Each checked parameter keeps a bounded series (TrendSeries); the curves are
 // redrawn from them a few times a second, over the last 1, 5, 15 or 60 minutes (a log: the whole
-// of it). Paused, the picture stands still while the points are still kept.
+// of it), each reduced to what the plot's pixel columns can show (trendPointsToDraw). Paused, the
+// picture stands still while the points are still kept.
 class TrendWindow : public QDialog {
     Q_OBJECT
 
@@ -71,7 +73,8 @@ public:
     // The curve of a parameter as drawn now; nullptr when not drawn.
     QLineSeries* curve(int parameter) const;
     QChartView* chartView() const { return chartView_; }
-    // Redraws the curves from the series now (the timer does it a few times a second).
+    // Redraws the curves from the series now (the timer does it a few times a second, and only it
+    // while polling: a new point just marks the picture out of date).
     void redraw();
 
 private:
@@ -79,6 +82,8 @@ private:
     void onItemChanged(int parameter, bool checked);
     void showCurve(int parameter, bool shown);
     void updateAxisTitle();
+    std::pair<double, double> drawCurves();
+    int plotColumns() const;
 
     Prompter& prompter_;
     std::size_t capacity_;
@@ -92,6 +97,13 @@ private:
     bool unitsKnown_ = false;
     bool isLog_ = false;
     bool dirty_ = false;
+    // The span the curves were last taken from ([from, newest]); a zoom or a resize draws it again
+    // at the plot's new resolution (`refine_`), paused or not, without taking newer points.
+    bool spanTaken_ = false;
+    std::int64_t spanFromMs_ = 0;
+    std::int64_t spanToMs_ = 0;
+    int drawnColumns_ = 0;
+    bool refine_ = false;
 
     QListWidget* list_ = nullptr;
     QComboBox* windowCombo_ = nullptr;
