@@ -4,6 +4,7 @@
 #include "ConfigBlock.h"
 #include "ConfigFile.h"
 #include "FrameCodec.h"
+#include "LineStatistics.h"
 #include "LogFormat.h"
 #include "ModbusMaster.h"
 #include "TextCodec.h"
@@ -189,5 +190,24 @@ BENCHMARK(BM_DecodeConfigFile46);
 
 BENCHMARK(BM_ParseAsciiReply)->Arg(300)->Arg(401)->ArgName("model");
 BENCHMARK(BM_ParseRtuReply)->Arg(300)->Arg(401)->ArgName("model");
+
+// What the traffic view's header costs at each reply after a long run: one response time more,
+// then the percentiles. Argument: the times already held (an hour and a day at 100 ms).
+void BM_ResponseTimesAfterARun(benchmark::State& state)
+{
+    LineStatistics statistics;
+    std::uint32_t x = 12345;
+    const auto next = [&x] {
+        x = x * 1103515245u + 12345u;  // a spread of times, not a sorted run
+        return LineStatistics::Micros(20000 + x % 40000);
+    };
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        statistics.addResponseTime(next());
+    for (auto _ : state) {
+        statistics.addResponseTime(next());
+        benchmark::DoNotOptimize(statistics.responseTimes());
+    }
+}
+BENCHMARK(BM_ResponseTimesAfterARun)->Arg(36000)->Arg(864000);
 
 BENCHMARK_MAIN();

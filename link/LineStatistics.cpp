@@ -32,7 +32,9 @@ void LineStatistics::countReply(const ReplyVerdict& verdict)
 void LineStatistics::addResponseTime(Micros time)
 {
     const auto micros = std::clamp<Micros::rep>(time.count(), 0, std::numeric_limits<std::uint32_t>::max());
-    responseMicros_.push_back(static_cast<std::uint32_t>(micros));
+    const auto value = static_cast<std::uint32_t>(micros);
+    sortedMicros_.insert(std::upper_bound(sortedMicros_.begin(), sortedMicros_.end(), value), value);
+    lastMicros_ = value;
 }
 
 unsigned LineStatistics::exceptionTotal() const
@@ -45,10 +47,9 @@ unsigned LineStatistics::exceptionTotal() const
 
 std::optional<LineStatistics::ResponseTimes> LineStatistics::responseTimes() const
 {
-    if (responseMicros_.empty())
+    if (sortedMicros_.empty())
         return std::nullopt;
-    std::vector<std::uint32_t> sorted = responseMicros_;
-    std::sort(sorted.begin(), sorted.end());
+    const std::vector<std::uint32_t>& sorted = sortedMicros_;
     const std::size_t n = sorted.size();
     ResponseTimes t;
     t.count = n;
@@ -64,9 +65,9 @@ std::optional<LineStatistics::ResponseTimes> LineStatistics::responseTimes() con
 
 std::optional<LineStatistics::Micros> LineStatistics::lastResponseTime() const
 {
-    if (responseMicros_.empty())
+    if (!lastMicros_)
         return std::nullopt;
-    return Micros(responseMicros_.back());
+    return Micros(*lastMicros_);
 }
 
 double LineStatistics::replyRate(std::chrono::steady_clock::duration elapsed) const

@@ -59,5 +59,8 @@ private:
     unsigned badChecksum_ = 0;
     unsigned malformed_ = 0;
     std::map<std::uint8_t, unsigned> exceptions_;
-    std::vector<std::uint32_t> responseMicros_;
+    // Kept in order as they come in: the views ask for the percentiles at every reply, and sorting
+    // a day's worth each time would cost a fast poll cycle more than the reply itself.
+    std::vector<std::uint32_t> sortedMicros_;
+    std::optional<std::uint32_t> lastMicros_;
 };
