@@ -20,6 +20,7 @@
 #include <QChartView>
 #include <QEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QTemporaryDir>
 
@@ -166,6 +167,32 @@ public:
     }
     std::int64_t paints = 0;
 };
+
+// A tick as the window shows it: the value work and the load exchange of BM_TickDisplay, then the
+// repaint of the boxes whose texts changed (offscreen, as the window paints on a screen). Physical
+// display; "box paints" is how many boxes painted per tick.
+void BM_TickShow(benchmark::State& state)
+{
+    Window w(true);
+    MonitorDialog& d = *w.dialog;
+    PollSession& session = d.session();
+    const int bytes = bench::replyDataBytes(bench::modelMap(401));
+    const Bytes replies[2] = {replyData(bytes, 0), replyData(bytes, 1)};
+    PaintCounter counter;
+    for (QLineEdit* box : d.findChildren<QLineEdit*>())
+        box->installEventFilter(&counter);
+    int step = 0;
+    for (auto _ : state) {
+        session.readings().decodeValues(replies[step++ & 1]);
+        session.readings().computeDerived();
+        session.readings().refreshDisplay();
+        d.loadForm();
+        QApplication::processEvents();
+    }
+    state.counters["box paints"] =
+        benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickShow)->Unit(benchmark::kMicrosecond);
 
 // One live reply into "График" and the redraw that follows, over a 60-minute window holding the
 // argument's number of points on each of Ua, Ub and Uc (20 000: a full series; 500: fewer than the

@@ -54,13 +54,17 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     dx_ = std::make_unique<DataExchange>(prompter_, this, kCaption);
     bindControls();
     // The boxes are repainted on every poll: each paints alone, its styled frame drawn once. The
-    // style is a child created after the boxes, so it goes after them.
+    // style is a child created after the boxes, so it goes after them. The boxes that only show
+    // values, counters and times draw their own text; the two a person types in are QLineEdit's.
     auto* frameStyle = new CachedFrameStyle;
     frameStyle->setParent(this);
     auto* opaqueBoxes = new OpaqueBoxes(this);
     for (QLineEdit* box : findChildren<QLineEdit*>()) {
         box->setStyle(frameStyle);
-        opaqueBoxes->watch(box);
+        if (box == ui_->editPeriod || box == ui_->editRecordTime)
+            opaqueBoxes->watch(box);
+        else
+            opaqueBoxes->watchValueBox(box);
     }
     systemMenu_ = std::make_unique<SystemMenu>(this, QStringLiteral("&About Tuvrane..."),
                                                [this](int id) { onSystemCommand(id); });

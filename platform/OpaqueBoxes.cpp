@@ -1,6 +1,8 @@
 #include "OpaqueBoxes.h"
 
 #include <QEvent>
+#include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
 
@@ -14,21 +16,36 @@ void OpaqueBoxes::watch(QWidget* box)
     // which draws what lies under the box anyway, and the window is shown without waiting for
     // the pictures.
     box->installEventFilter(this);
-    connect(box, &QObject::destroyed, this, [this](QObject* gone) { backdrops_.remove(gone); });
+    connect(box, &QObject::destroyed, this, [this](QObject* gone) {
+        backdrops_.remove(gone);
+        valueBoxes_.remove(gone);
+        drawnHere_.remove(gone);
+    });
+}
+
+void OpaqueBoxes::watchValueBox(QLineEdit* box)
+{
+    if (!box)
+        return;
+    valueBoxes_.insert(box);
+    watch(box);
 }
 
 bool OpaqueBoxes::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Paint: {
-        auto* box = static_cast<QWidget*>(watched);
+    case QEvent::Paint:
         // Runs before the box's own paint event, on the same device.
-        if (box->testAttribute(Qt::WA_OpaquePaintEvent))
-            paintBackdrop(box);
-        else
-            box->setAttribute(Qt::WA_OpaquePaintEvent);
+        if (!catchingUp_ && paint(static_cast<QWidget*>(watched)))
+            return true;
         break;
-    }
+    case QEvent::FocusIn:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (drawnHere_.contains(watched))
+            catchUpScroll(static_cast<QLineEdit*>(watched));
+        break;
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
@@ -41,7 +58,30 @@ bool OpaqueBoxes::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void OpaqueBoxes::paintBackdrop(QWidget* box)
+bool OpaqueBoxes::paint(QWidget* box)
+{
+    const bool opaque = box->testAttribute(Qt::WA_OpaquePaintEvent);
+    if (!opaque)
+        box->setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* valueBox = valueBoxes_.contains(box) ? static_cast<QLineEdit*>(box) : nullptr;
+    const std::optional<BoxTextPainter::Layout> text = valueBox ? text_.layout(valueBox) : std::nullopt;
+    if (!text)
+        drawnHere_.remove(box);
+    if (!opaque && !text)
+        return false;
+    // One painter for the picture, the panel and the text.
+    QPainter painter(box);
+    if (opaque)
+        paintBackdrop(box, painter);
+    if (!text)
+        return false;
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    BoxTextPainter::paint(valueBox, painter, *text);
+    drawnHere_.insert(box);
+    return true;
+}
+
+void OpaqueBoxes::paintBackdrop(QWidget* box, QPainter& painter)
 {
     QWidget* parent = box->parentWidget();
     if (!parent)
@@ -55,7 +95,6 @@ void OpaqueBoxes::paintBackdrop(QWidget* box)
     }
     // A plain copy of the whole picture (the paint event's clip keeps it to the exposed part):
     // cheaper than a blend or a copy of a part.
-    QPainter painter(box);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawPixmap(QPoint(0, 0), backdrop.picture);
 }
@@ -78,4 +117,16 @@ QPixmap OpaqueBoxes::drawBackdrop(QWidget* box)
         ancestor->render(&picture, QPoint(0, 0), QRegion(place), flags);
     }
     return picture;
+}
+
+void OpaqueBoxes::catchUpScroll(QLineEdit* box)
+{
+    // QLineEdit keeps where its text is from its own last paint and maps clicks, drags and the
+    // cursor with it: before a person points into the box, it paints once (out of sight) for the
+    // text shown now.
+    drawnHere_.remove(box);
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    catchingUp_ = true;
+    box->render(&scratch, QPoint(), QRegion(0, 0, 1, 1), QWidget::RenderFlags());
+    catchingUp_ = false;
 }

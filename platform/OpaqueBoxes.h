@@ -1,10 +1,15 @@
 #pragma once
 
+#include "BoxTextPainter.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QRect>
+#include <QSet>
 
+class QLineEdit;
+class QPainter;
 class QWidget;
 
 // Lets boxes that are repainted often paint alone. Qt repaints the window and every group box
@@ -18,6 +23,10 @@ public:
     explicit OpaqueBoxes(QObject* parent = nullptr);
 
     void watch(QWidget* box);
+    // As watch(), for a read-only box that only shows values: while it is in a state BoxTextPainter
+    // draws as QLineEdit would, its panel and text are drawn here, with the painter of its
+    // picture, and QLineEdit's own paint is skipped.
+    void watchValueBox(QLineEdit* box);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,8 +37,15 @@ private:
         QSize parentSize;
         QPixmap picture;
     };
-    void paintBackdrop(QWidget* box);
+    bool paint(QWidget* box);
+    void paintBackdrop(QWidget* box, QPainter& painter);
     static QPixmap drawBackdrop(QWidget* box);
+    void catchUpScroll(QLineEdit* box);
 
     QHash<const QObject*, Backdrop> backdrops_;
+    BoxTextPainter text_;
+    QSet<const QObject*> valueBoxes_;
+    // Value boxes whose last paint was drawn here: QLineEdit has not placed their text since.
+    QSet<const QObject*> drawnHere_;
+    bool catchingUp_ = false;
 };
