@@ -132,7 +132,8 @@ bool ByteReader::countedText(QString& text)
         }
         text = decoded;
     } else {
-        text = fromCp1251(QByteArray(data, static_cast<qsizetype>(byteCount)));
+        // Read in place: the converter takes no copy of the bytes.
+        text = fromCp1251(QByteArray::fromRawData(data, static_cast<qsizetype>(byteCount)));
     }
     return true;
 }

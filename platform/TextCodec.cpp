@@ -1,68 +1,128 @@
 #include "TextCodec.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <type_traits>
 #include <iconv.h>
 
 namespace {
 
-// One conversion through iconv. A sequence the target lacks (or an invalid source sequence)
-// becomes '?' and the conversion goes on after it, so no text is ever cut short.
-// `sourceUnitLength` tells how many source bytes make up the character at a position.
-template <typename UnitLength>
-QByteArray convert(const char* to, const char* from, const QByteArray& input, UnitLength sourceUnitLength)
+const iconv_t kNotOpen = reinterpret_cast<iconv_t>(-1);
+
+// QString's own units, so neither direction needs a UTF-8 copy of the text.
+constexpr const char* kUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
+// One iconv converter for one direction, kept by one thread: opening a converter costs far more
+// than converting a field's text, and files and logs convert texts by the hundred.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : to_(to), from_(from) { }
+    ~Converter()
+    {
+        if (cd_ != kNotOpen)
+            iconv_close(cd_);
+        // A conversion after this thread's holders are gone (a late destructor) opens afresh
+        // instead of using a closed converter.
+        cd_ = kNotOpen;
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // The converter in its initial shift state, or kNotOpen when iconv cannot open it (then
+    // the next conversion tries again, as each one did when every conversion opened its own).
+    iconv_t ready()
+    {
+        if (cd_ == kNotOpen)
+            cd_ = iconv_open(to_, from_);
+        else
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return cd_;
+    }
+
+private:
+    const char* to_;
+    const char* from_;
+    iconv_t cd_ = kNotOpen;
+};
+
+// One conversion through iconv into `Text` (QByteArray or QString), empty when the converter
+// cannot be opened. A sequence the target lacks (or an invalid source sequence) becomes one '?'
+// and the conversion goes on after it, so no text is ever cut short. `sourceLength(at, left)`
+// tells how many source bytes make up the character at `at`. `usualUnits` is the result's
+// length when every character is kept or replaced one for one; the result grows past it if a
+// character ever takes more.
+// Nothing called from here converts text again, so a thread's converter is never in two
+// conversions at once.
+template <typename Text, typename SourceLength>
+Text convert(Converter& converter, const char* input, std::size_t inputSize, qsizetype usualUnits,
+             SourceLength sourceLength)
 {
-    QByteArray out;
-    if (input.isEmpty())
+    using Unit = std::remove_reference_t<decltype(*Text().data())>;
+    Text out;
+    if (inputSize == 0)
         return out;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    const iconv_t cd = converter.ready();
+    if (cd == kNotOpen)
         return out;
 
-    out.reserve(input.size() * 2);
-    char* in = const_cast<char*>(input.constData());
-    std::size_t inLeft = static_cast<std::size_t>(input.size());
-    char buffer[1024];
+    out.resize(usualUnits);
+    qsizetype written = 0;
+    auto makeRoom = [&] {
+        if (written == out.size())
+            out.resize(out.size() * 2 + 16);
+    };
+    char* in = const_cast<char*>(input);
+    std::size_t inLeft = inputSize;
     while (inLeft > 0) {
-        char* dst = buffer;
-        std::size_t dstLeft = sizeof buffer;
+        makeRoom();
+        char* dst = reinterpret_cast<char*>(out.data() + written);
+        std::size_t dstLeft = static_cast<std::size_t>(out.size() - written) * sizeof(Unit);
         const std::size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - dstLeft));
+        written = out.size() - static_cast<qsizetype>(dstLeft / sizeof(Unit));
         if (r != static_cast<std::size_t>(-1))
             continue;
-        if (errno == E2BIG)
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 16);
             continue;
+        }
         // EILSEQ or EINVAL (a truncated sequence at the end): replace one character.
-        out.append('?');
-        const std::size_t skip = std::min(inLeft, sourceUnitLength(static_cast<unsigned char>(*in)));
+        makeRoom();
+        out.data()[written++] = Unit(u'?');
+        const std::size_t skip = std::min(inLeft, sourceLength(in, inLeft));
         in += skip;
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
+    out.resize(written);
     return out;
 }
 
-std::size_t utf8Length(unsigned char lead)
+// A surrogate pair is one character; any other unit (a lone surrogate too) is one.
+std::size_t utf16Length(const char* at, std::size_t left)
 {
-    if (lead >= 0xF0 && lead < 0xF8)
-        return 4;
-    if (lead >= 0xE0)
-        return lead < 0xF0 ? 3 : 1;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
+    char16_t units[2] = {};
+    std::memcpy(units, at, std::min(left, sizeof units));
+    const bool pair = left >= sizeof units && QChar::isHighSurrogate(units[0]) && QChar::isLowSurrogate(units[1]);
+    return pair ? 2 * sizeof(char16_t) : sizeof(char16_t);
 }
 
 }  // namespace
 
 QByteArray toCp1251(const QString& text)
 {
-    return convert("CP1251", "UTF-8", text.toUtf8(), utf8Length);
+    thread_local Converter toCp1251Converter("CP1251", kUtf16);
+    // Every character, or the '?' for it, is one byte.
+    return convert<QByteArray>(toCp1251Converter, reinterpret_cast<const char*>(text.constData()),
+                               static_cast<std::size_t>(text.size()) * sizeof(char16_t), text.size(), utf16Length);
 }
 
 QString fromCp1251(const QByteArray& bytes)
 {
+    thread_local Converter fromCp1251Converter(kUtf16, "CP1251");
     // Every Windows-1251 byte is one character; the one unassigned code (0x98) becomes '?'.
-    return QString::fromUtf8(convert("UTF-8", "CP1251", bytes, [](unsigned char) { return std::size_t{1}; }));
+    return convert<QString>(fromCp1251Converter, bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                            bytes.size(), [](const char*, std::size_t) { return std::size_t{1}; });
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <initializer_list>
+#include <thread>
+#include <vector>
+
 TEST(TextCodec, RoundTripsRussianAndAscii)
 {
     struct Case { const char* shows; QString text; QByteArray cp1251; };
@@ -32,6 +37,31 @@ TEST(TextCodec, UnmappableCharactersBecomeQuestionMarks)
         EXPECT_EQ(toCp1251(c.text), c.cp1251) << c.shows;
 }
 
+TEST(TextCodec, HalvesOfPairsAndNonCharactersBecomeQuestionMarks)
+{
+    // Texts from the toolkit may hold what no encoding takes: each such unit is one mark, a
+    // whole pair one mark, and what follows is kept.
+    auto units = [](std::initializer_list<char16_t> list) {
+        QString text;
+        for (char16_t unit : list)
+            text.append(QChar(unit));
+        return text;
+    };
+    struct Case { const char* shows; QString text; QByteArray cp1251; };
+    const Case cases[] = {
+        {"high half last", units({u'a', 0xD800}), QByteArray("a?")},
+        {"high half before a letter", units({u'a', 0xD800, u'b'}), QByteArray("a?b")},
+        {"low half alone", units({u'a', 0xDC00, u'b'}), QByteArray("a?b")},
+        {"halves in the wrong order", units({u'a', 0xDC00, 0xD800, u'b'}), QByteArray("a??b")},
+        {"high half before a whole pair", units({u'a', 0xD800, 0xD83D, 0xDE00, u'b'}), QByteArray("a??b")},
+        {"byte order mark first", units({0xFEFF, u'Я'}), QByteArray("?\xDF")},
+        {"non-character", units({0xFFFE, u'b'}), QByteArray("?b")},
+        {"zero is a character", units({0, u'b'}), QByteArray("\0b", 2)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toCp1251(c.text), c.cp1251) << c.shows;
+}
+
 TEST(TextCodec, EveryByteDecodesToOneCharacter)
 {
     QByteArray all;
@@ -55,4 +85,81 @@ TEST(TextCodec, LongTextIsConvertedWhole)
     EXPECT_EQ(bytes.left(5000), QByteArray(5000, '\xD9'));
     EXPECT_EQ(bytes.right(2), QByteArray("?z"));
     EXPECT_EQ(fromCp1251(QByteArray(5000, '\xD9')), QString(QStringLiteral("Щ")).repeated(5000));
+}
+
+namespace {
+
+enum class Direction { ToCp1251, FromCp1251 };
+
+struct Conversion {
+    const char* shows;
+    Direction direction;
+    QString text;
+    QByteArray cp1251;
+};
+
+// Conversions in the order given, as a file's reader and writer interleave them: texts right
+// after one that ended on an unmappable character or the unassigned byte, after one longer
+// than a pass of the converter, after an empty one.
+const Conversion kInARow[] = {
+    {"ends on an unmappable character", Direction::ToCp1251, QStringLiteral("Ж漢"), QByteArray("\xC6?")},
+    {"ascii after it", Direction::ToCp1251, QStringLiteral("Ua"), QByteArray("Ua")},
+    {"ends on the unassigned byte", Direction::FromCp1251, QStringLiteral("Б?"), QByteArray("\xC1\x98")},
+    {"cyrillic after it", Direction::FromCp1251, QStringLiteral("яЁ"), QByteArray("\xFF\xA8")},
+    {"cyrillic the other way", Direction::ToCp1251, QStringLiteral("яЁ"), QByteArray("\xFF\xA8")},
+    {"longer than a pass, unmappable last", Direction::ToCp1251,
+     QString(QStringLiteral("Щ")).repeated(1500) + QStringLiteral("Ω"), QByteArray(1500, '\xD9') + QByteArray("?")},
+    {"longer than a pass, unassigned last", Direction::FromCp1251,
+     QString(QStringLiteral("Щ")).repeated(1500) + QStringLiteral("?"), QByteArray(1500, '\xD9') + QByteArray("\x98")},
+    {"empty", Direction::ToCp1251, QString(), QByteArray()},
+    {"outside the BMP first", Direction::ToCp1251, QString::fromUtf8("\xF0\x9F\x98\x80№"), QByteArray("?\xB9")},
+    {"numero and euro last", Direction::FromCp1251, QStringLiteral("№€"), QByteArray("\xB9\x88")},
+};
+
+// The cases of kInARow that came out wrong, in order; empty when all were right.
+std::vector<const char*> convertInARow()
+{
+    std::vector<const char*> wrong;
+    for (const auto& c : kInARow) {
+        const bool right = c.direction == Direction::ToCp1251 ? toCp1251(c.text) == c.cp1251
+                                                               : fromCp1251(c.cp1251) == c.text;
+        if (!right)
+            wrong.push_back(c.shows);
+    }
+    return wrong;
+}
+
+}  // namespace
+
+TEST(TextCodec, EachConversionStartsAfreshAfterThePrevious)
+{
+    // Twice, so the second round starts right after the first one's last conversion.
+    for (int round = 0; round < 2; ++round) {
+        for (const char* shows : convertInARow())
+            ADD_FAILURE() << shows << " (round " << round << ")";
+    }
+}
+
+TEST(TextCodec, ThreadsConvertAtOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 300;
+    std::atomic<int> wrong{0};
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            // All start together, so their conversions overlap.
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round)
+                wrong.fetch_add(static_cast<int>(convertInARow().size()));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // This thread's converters were not disturbed by the others'.
+    EXPECT_TRUE(convertInARow().empty());
 }
