@@ -87,9 +87,7 @@ void BM_TickDisplay(benchmark::State& state)
     const Bytes replies[2] = {replyData(bytes, 0), replyData(bytes, 1)};
     int step = 0;
     for (auto _ : state) {
-        session.readings().decodeValues(replies[step++ & 1]);
-        session.readings().computeDerived();
-        session.readings().refreshDisplay();
+        session.readings().takeReply(replies[step++ & 1]);
         d.loadForm();
     }
     state.SetLabel(state.range(0) ? "physical" : "code");
@@ -183,9 +181,7 @@ void BM_TickShow(benchmark::State& state)
         box->installEventFilter(&counter);
     int step = 0;
     for (auto _ : state) {
-        session.readings().decodeValues(replies[step++ & 1]);
-        session.readings().computeDerived();
-        session.readings().refreshDisplay();
+        session.readings().takeReply(replies[step++ & 1]);
         d.loadForm();
         QApplication::processEvents();
     }

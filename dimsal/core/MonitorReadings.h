@@ -50,12 +50,14 @@ public:
 
     // A good reply's data: decoded, derived quantities computed, texts rewritten.
     void takeReply(const Bytes& replyData);
-    // The three steps of takeReply, for the benchmarks.
+    // Codes only, as a reply would give them (derived quantities and texts as they were).
     void decodeValues(const Bytes& replyData);
-    void computeDerived();
+    // Every text written again from the codes (the units or the factors changed).
     void refreshDisplay();
 
 private:
+    void computeDerived();
+
     QString configName_;
     PollPlan plan_;
     ParamPresent paramPresent_ = allParamsPresent();
