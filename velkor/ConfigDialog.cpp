@@ -541,9 +541,17 @@ void ConfigDialog::openRegisterDialog()
 {
     exchange_.save();
     if (firstSelectedRow() >= 0) {
-        RegisterDialog dialog(*this);
+        RegisterDialog dialog(*this, prompter_, this);
         dialog.exec();
     }
+}
+
+std::optional<RegisterEntry> ConfigDialog::listedRow(int row) const
+{
+    const RegisterMap& map = session_.registerMap();
+    if (row < 0 || row >= listedRows_.size() || listedRows_[row] >= map.registerRows.size())
+        return std::nullopt;
+    return map.registerRows[listedRows_[row]];
 }
 
 // ---------------------------------------------------------------- configuration file

@@ -4,6 +4,7 @@
 #include "ConfigSession.h"
 #include "DataExchange.h"
 #include "DeviceSettings.h"
+#include "RegisterRows.h"
 #include "TrafficWindow.h"
 
 #include <QDialog>
@@ -29,7 +30,7 @@ struct FileDialogRequest;
 // The configuration tool's main window (dialog 102): the form and its field rules. The exchange,
 // the port, the identifier and the register map belong to its ConfigSession; the window passes
 // the controls' commands on to it and shows what it reports.
-class ConfigDialog : public QDialog {
+class ConfigDialog : public QDialog, public RegisterRows {
     Q_OBJECT
 public:
     // `clock` names the backups taken before a write; without one, the system's.
@@ -66,9 +67,14 @@ public:
     // The map row each list row shows, in list order (a file can keep rows out of the list that
     // its map still counts as listed).
     const QList<int>& listedRows() const { return listedRows_; }
+    // ---- the rows the register editor works on
+    int listedCount() const override { return static_cast<int>(listedRows_.size()); }
+    std::optional<RegisterEntry> listedRow(int row) const override;
+    int selectedRow() const override { return firstSelectedRow(); }
+    int cellSize() const override { return cellSize_; }
     // A listed row as edited, by its place in the list.
-    void setListedRow(int row, const QString& address, const QString& size, const QString& coefficient);
-    void setListedAddress(int row, const QString& address);
+    void setListedRow(int row, const QString& address, const QString& size, const QString& coefficient) override;
+    void setListedAddress(int row, const QString& address) override;
 
     // ---- configuration file
     void saveConfigFile();

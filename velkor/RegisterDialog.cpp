@@ -1,6 +1,5 @@
 #include "RegisterDialog.h"
 
-#include "ConfigDialog.h"
 #include "DeviceModel.h"
 #include "Prompter.h"
 #include "RegisterMap.h"
@@ -61,11 +60,12 @@ long long RegisterDialog::hexValue(const QString& text)
     return std::clamp<long long>(value, INT_MIN, INT_MAX);
 }
 
-RegisterDialog::RegisterDialog(ConfigDialog& owner)
-    : QDialog(&owner)
+RegisterDialog::RegisterDialog(RegisterRows& rows, Prompter& prompter, QWidget* parent)
+    : QDialog(parent)
     , ui_(std::make_unique<Ui::RegisterDialog>())
-    , owner_(owner)
-    , exchange_(owner.prompter(), this, QStringLiteral("Velkor"))
+    , rows_(rows)
+    , prompter_(prompter)
+    , exchange_(prompter, this, QStringLiteral("Velkor"))
 {
     ui_->setupUi(this);
     exchange_.bindText(ui_->addressEdit, &addressText_);
@@ -93,7 +93,7 @@ RegisterDialog::RegisterDialog(ConfigDialog& owner)
     ui_->sizeSpin->setBuddy(ui_->sizeEdit);
     ui_->sizeSpin->setRange(0, 255);
 
-    if (const std::optional<RegisterEntry> row = listedRow(owner_.firstSelectedRow())) {
+    if (const std::optional<RegisterEntry> row = rows_.listedRow(rows_.selectedRow())) {
         nameText_ = row->name;
         addressText_ = row->address;
         sizeBytes_ = static_cast<std::uint8_t>(parseDecimalText(row->size) & 0xFF);
@@ -104,25 +104,10 @@ RegisterDialog::RegisterDialog(ConfigDialog& owner)
 
 RegisterDialog::~RegisterDialog() = default;
 
-int RegisterDialog::listedCount() const
-{
-    return static_cast<int>(owner_.listedRows().size());
-}
-
-std::optional<RegisterEntry> RegisterDialog::listedRow(int row) const
-{
-    const QList<int>& listed = owner_.listedRows();
-    const RegisterMap& map = owner_.session().registerMap();
-    if (row < 0 || row >= listed.size() || listed[row] >= map.registerRows.size())
-        return std::nullopt;
-    // A copy: a box's message loop can replace the map under the dialog.
-    return map.registerRows[listed[row]];
-}
-
 int RegisterDialog::cellsOf(long size) const
 {
     // A cell size of 0 (nothing read yet) counts as 1; cellCount never divides by it.
-    return cellCount(static_cast<int>(size & 0xFF), owner_.deviceSettings().cellSize);
+    return cellCount(static_cast<int>(size & 0xFF), rows_.cellSize());
 }
 
 void RegisterDialog::onAddressSpin()
@@ -187,14 +172,14 @@ void RegisterDialog::acceptEdit()
         return;
     const long long a = hexValue(addressText_);
     addressText_ = editedAddress(a);
-    const int s = owner_.firstSelectedRow();
+    const int s = rows_.selectedRow();
     const int n = cellsOf(sizeBytes_);
     bool accepted = true;
 
-    for (int i = 0; i < listedCount(); ++i) {
+    for (int i = 0; i < rows_.listedCount(); ++i) {
         if (i == s)
             continue;
-        const std::optional<RegisterEntry> other = listedRow(i);
+        const std::optional<RegisterEntry> other = rows_.listedRow(i);
         if (!other)
             continue;
         const long long r = hexValue(other->address);
@@ -204,7 +189,7 @@ void RegisterDialog::acceptEdit()
             for (int cn = 0; cn < n; ++cn) {
                 if (a + cn != c)
                     continue;
-                const PromptAnswer answer = owner_.prompter().message(
+                const PromptAnswer answer = prompter_.message(
                     this, tr("Данный адрес используется другим регистром. Сдвинуть регистры?"), tr(kError),
                     PromptButtons::YesNo, PromptIcon::None);
                 if (answer == PromptAnswer::Yes) {
@@ -219,13 +204,13 @@ void RegisterDialog::acceptEdit()
 
     if (a < 0 || a >= 0xFF00) {
         // The setup registers live at 0xFF00..0xFF11.
-        owner_.prompter().message(this, tr("Данный адрес не доступен"), tr(kError), PromptButtons::Ok,
+        prompter_.message(this, tr("Данный адрес не доступен"), tr(kError), PromptButtons::Ok,
                                   PromptIcon::None);
         accepted = false;
     }
 
     // The edited row can vanish while a box is open (a reply emptied the list): nothing to write.
-    const std::optional<RegisterEntry> edited = listedRow(s);
+    const std::optional<RegisterEntry> edited = rows_.listedRow(s);
     if (!edited)
         return;
     const QString name = edited->name;
@@ -235,7 +220,7 @@ void RegisterDialog::acceptEdit()
     const QString rangeText = power ? tr("1000 < К2 < 5000") : tr("2500 < К1 < 5000");
     const bool direct = isDirectScale(name);
     if ((v < low || v > 5000.0) && !direct) {
-        const PromptAnswer answer = owner_.prompter().message(
+        const PromptAnswer answer = prompter_.message(
             this, QStringLiteral("%1\n%2").arg(tr("Вы выходите за разрешенный диапазон"), rangeText),
             tr("Предупреждение"), PromptButtons::OkCancel, PromptIcon::Exclamation);
         if (answer == PromptAnswer::Cancel) {
@@ -247,9 +232,9 @@ void RegisterDialog::acceptEdit()
         coefficientText_ = QString::asprintf("%.3f", v);
 
     // The warning's message loop lets a reply refill or empty the list: look at the row again.
-    if (!accepted || s >= listedCount())
+    if (!accepted || s >= rows_.listedCount())
         return;
-    owner_.setListedRow(s, addressText_, QString::number(sizeBytes_), coefficientText_);
+    rows_.setListedRow(s, addressText_, QString::number(sizeBytes_), coefficientText_);
     exchange_.save();
     QDialog::accept();
 }
@@ -257,12 +242,12 @@ void RegisterDialog::acceptEdit()
 void RegisterDialog::shiftRegisters(int fromRow, long long startValue)
 {
     long long p = startValue;
-    const int listed = listedCount();
+    const int listed = rows_.listedCount();
     for (int k = fromRow; k < listed; ++k) {
-        const std::optional<RegisterEntry> row = listedRow(k);
+        const std::optional<RegisterEntry> row = rows_.listedRow(k);
         if (!row)
             break;
         p += cellsOf(parseDecimalText(row->size));
-        owner_.setListedAddress(k, editedAddress(p & 0xFFFF));
+        rows_.setListedAddress(k, editedAddress(p & 0xFFFF));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "DataExchange.h"
 #include "RegisterMap.h"
+#include "RegisterRows.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,17 +14,17 @@
 namespace Ui {
 class RegisterDialog;
 }
-class ConfigDialog;
+class Prompter;
 
 // The register edit dialog (dialog 129): changes one listed row's address, size and coefficient.
 // It reads the rows from the session's map, in the order the main window lists them, and hands
-// every change to the window, whose list shows the map; of the rows it keeps nothing but the
-// texts it took when it opened.
+// every change back through RegisterRows; of the rows it keeps nothing but the texts it took when
+// it opened.
 class RegisterDialog : public QDialog {
     Q_OBJECT
 public:
-    // On the owner's first selected row.
-    explicit RegisterDialog(ConfigDialog& owner);
+    // On the selected row of `rows`.
+    RegisterDialog(RegisterRows& rows, Prompter& prompter, QWidget* parent = nullptr);
     ~RegisterDialog() override;
 
     void onAddressSpin();
@@ -50,12 +51,10 @@ protected:
 
 private:
     int cellsOf(long size) const;
-    int listedCount() const;
-    // A row by its place in the window's list, as the map holds it now; nullopt past the end.
-    std::optional<RegisterEntry> listedRow(int row) const;
 
     std::unique_ptr<Ui::RegisterDialog> ui_;
-    ConfigDialog& owner_;
+    RegisterRows& rows_;
+    Prompter& prompter_;
     DataExchange exchange_;
 
     QString addressText_;

@@ -5,7 +5,8 @@
 #                      platform_text part of platform/ include no QtWidgets header and no ui_*.h form
 #   link-no-qt         link/ includes no Qt header at all
 #   programs-apart     velkor/, dimsal/ and sim/ include no header (or form) of one another
-#   panel-not-window   the settings panels (dimsal/SettingsPanels.*) do not include their window
+#   panel-not-window   what a window opens over itself (dimsal/SettingsPanels.*,
+#                      velkor/RegisterDialog.*) includes no header of that window
 #
 # Usage: check_layers.sh ROOT QTWIDGETS_DIR
 #   ROOT           the source tree (the project's, or a fixture tree laid out the same way)
@@ -160,11 +161,17 @@ while IFS= read -r file; do
                 break
             fi
         done
-        if [[ $file == dimsal/SettingsPanels.* ]]; then
+        window=
+        case $file in
+        dimsal/SettingsPanels.*) window=dimsal/MonitorDialog ;;
+        velkor/RegisterDialog.*) window=velkor/ConfigDialog ;;
+        esac
+        if [ -n "$window" ]; then
+            form=resources/${window%%/*}/${window#*/}.ui
             for target in $project; do
-                if [[ $target == dimsal/MonitorDialog.h || $target == resources/dimsal/MonitorDialog.ui ]]; then
+                if [[ $target == "$window.h" || $target == "$form" ]]; then
                     report "$file" "$line" "$shown" panel-not-window \
-                        "a settings panel includes no header of its window; it calls the window's methods"
+                        "a panel or dialog a window opens includes no header of that window; it works on the session"
                     break
                 fi
             done

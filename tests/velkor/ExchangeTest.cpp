@@ -226,7 +226,7 @@ TEST_F(ExchangeTest, EchoedRowsGoIntoTheMapThatTheListAndTheEditorShow)
               (QStringList{item->text(0), "0x0003", "2", "5000"}));
     d.registerList()->clearSelection();
     d.registerList()->topLevelItem(3)->setSelected(true);
-    const RegisterDialog editor(d);
+    const RegisterDialog editor(d, d.prompter(), &d);
     EXPECT_EQ(editor.addressText(), "0x0003");
     EXPECT_EQ(editor.coefficientText(), "5000");
 }

@@ -52,7 +52,7 @@ protected:
     }
     RegisterDialog& editor()
     {
-        dialog = std::make_unique<RegisterDialog>(*owner);
+        dialog = std::make_unique<RegisterDialog>(*owner, owner->prompter(), owner.get());
         dialog->show();
         return *dialog;
     }
