@@ -52,7 +52,8 @@ Shaped shape(const QString& text, const QFont& font)
 
 // Qt's shaping of the table's characters in one font: the glyph of each and its advance, and which
 // pairs are shaped as the two characters side by side (no kerning, no ligature), so that a text of
-// them can be put together here exactly as the text layout would.
+// them can be put together here exactly as the text layout would. A pair is shaped the first time
+// a text holds it: the few a window shows at its start cost little, the 256 would cost the start.
 struct BoxTextPainter::FontGlyphs {
     QFont font;
     int dpi = 0;
@@ -64,9 +65,18 @@ struct BoxTextPainter::FontGlyphs {
     std::array<bool, kCharacterCount> drawn{};  // false: only an advance (a space, in some fonts)
     std::array<quint32, kCharacterCount> glyph{};
     std::array<qreal, kCharacterCount> advance{};
-    std::array<std::bitset<kCharacterCount>, kCharacterCount> pairs{};
 
     FontGlyphs(const QFont& f, int d) : font(f), dpi(d) { usable = take(); }
+
+    // Whether `b` after `a` is drawn as the two glyphs side by side.
+    bool pairSideBySide(int a, int b)
+    {
+        if (!pairKnown_[a][b]) {
+            pairs_[a][b] = sideBySide(a, b);
+            pairKnown_[a][b] = true;
+        }
+        return pairs_[a][b];
+    }
 
 private:
     bool take()
@@ -92,13 +102,7 @@ private:
             drawn[k] = true;
             glyph[k] = run.glyphIndexes().first();
         }
-        if (!rawFont.isValid())
-            return false;
-        for (int a = 0; a < kCharacterCount; ++a) {
-            for (int b = 0; b < kCharacterCount; ++b)
-                pairs[a][b] = sideBySide(a, b);
-        }
-        return true;
+        return rawFont.isValid();
     }
 
     bool sideBySide(int a, int b) const
@@ -127,12 +131,15 @@ private:
         }
         return true;
     }
+
+    std::array<std::bitset<kCharacterCount>, kCharacterCount> pairKnown_{};
+    std::array<std::bitset<kCharacterCount>, kCharacterCount> pairs_{};
 };
 
 BoxTextPainter::BoxTextPainter() = default;
 BoxTextPainter::~BoxTextPainter() = default;
 
-const BoxTextPainter::FontGlyphs& BoxTextPainter::glyphsFor(const QFont& font, int dpi)
+BoxTextPainter::FontGlyphs& BoxTextPainter::glyphsFor(const QFont& font, int dpi)
 {
     for (const auto& glyphs : fonts_) {
         if (glyphs->dpi == dpi && glyphs->font == font)
@@ -156,7 +163,7 @@ std::optional<BoxTextPainter::Layout> BoxTextPainter::layout(const QLineEdit* bo
     const QFont font = box->font();
     if (font.underline() || font.overline() || font.strikeOut())
         return std::nullopt;
-    const FontGlyphs& table = glyphsFor(font, box->logicalDpiY());
+    FontGlyphs& table = glyphsFor(font, box->logicalDpiY());
     if (!table.usable)
         return std::nullopt;
 
@@ -168,7 +175,7 @@ std::optional<BoxTextPainter::Layout> BoxTextPainter::layout(const QLineEdit* bo
     int previous = -1;
     for (QChar c : text) {
         const int k = c.unicode() < kCharacterIndexes.size() ? kCharacterIndexes[c.unicode()] : -1;
-        if (k < 0 || (previous >= 0 && !table.pairs[previous][k]))
+        if (k < 0 || (previous >= 0 && !table.pairSideBySide(previous, k)))
             return std::nullopt;
         if (table.drawn[k]) {
             glyphs.append(table.glyph[k]);

@@ -48,7 +48,7 @@ public:
 
 private:
     struct FontGlyphs;
-    const FontGlyphs& glyphsFor(const QFont& font, int dpi);
+    FontGlyphs& glyphsFor(const QFont& font, int dpi);
 
     std::vector<std::unique_ptr<FontGlyphs>> fonts_;
 };
