@@ -64,9 +64,6 @@ public:
     int firstSelectedRow() const;
     // Shows the map in the register list: every listed row, each selected.
     void showRegisterMap();
-    // The map row each list row shows, in list order (a file can keep rows out of the list that
-    // its map still counts as listed).
-    const QList<int>& listedRows() const { return listedRows_; }
     // ---- the rows the register editor works on
     int listedCount() const override { return static_cast<int>(listedRows_.size()); }
     std::optional<RegisterEntry> listedRow(int row) const override;
@@ -140,6 +137,8 @@ private:
     int networkChoice_ = -1;
     NetworkMode networkMode_ = NetworkMode::FourWire;
     QString configFileName_;
+    // The map row each list row shows, in list order (a file can keep rows out of the list that
+    // its map still counts as listed).
     QList<int> listedRows_;
     bool initialised_ = false;
 };

@@ -1,6 +1,7 @@
 #include "PollLine.h"
 
 #include "DeviceSettings.h"
+#include "ModbusMaster.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::chrono::microseconds PollLine::characterTime() const
 
 void PollLine::send(const Bytes& frame)
 {
-    port_.write(frame);
+    writeFrame(port_, frame);
 }
 
 void PollLine::startReopening()
