@@ -8,7 +8,7 @@ int MonitorApp::run()
 {
     QtPrompter prompter;
     SystemClock clock;
-    MonitorDialog dialog(prompter, clock);
+    MonitorDialog dialog(prompter, clock, PollEngine::Placement::OwnThread);
     dialog.exec();
     return 0;
 }

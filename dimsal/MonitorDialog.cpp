@@ -35,10 +35,10 @@ const QString kCaption = QStringLiteral("Mervola");
 
 }  // namespace
 
-MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent)
+MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, PollEngine::Placement placement, QWidget* parent)
     : QDialog(parent)
     , prompter_(prompter)
-    , session_(std::make_unique<PollSession>(clock))
+    , engine_(clock, placement)
     , ui_(std::make_unique<Ui::MonitorDialog>())
 {
     initDimsalResources();
@@ -89,7 +89,7 @@ MonitorDialog::~MonitorDialog()
     for (const QPointer<SettingsPanel>& panel : panels_)
         delete panel.data();
     // The session's signals must not reach a window that is half gone.
-    session_->disconnect(this);
+    session().disconnect(this);
 }
 
 void MonitorDialog::bindControls()
@@ -121,7 +121,10 @@ void MonitorDialog::bindControls()
 
 void MonitorDialog::connectSession()
 {
-    PollSession* s = session_.get();
+    PollSession* s = &session();
+    // On the engine's own thread a tick does not wait for the window: what a person typed reaches
+    // the session after it. While polling, only the units can be typed, and the toggle hands them
+    // over itself.
     connect(s, &PollSession::tickStarting, this, [this] { saveForm(); });
     connect(s, &PollSession::valuesUpdated, this, [this] { showSession(); });
     connect(s, &PollSession::countersChanged, this, [this] { showSession(); });
@@ -149,8 +152,9 @@ bool MonitorDialog::saveForm()
     // type goes to the session: the counters and texts are the session's own.
     form_ = formOfSession();
     const bool ok = dx_->save();
-    session_->takeTyped(PollSession::Typed{form_.saveLog, form_.physicalUnits, form_.pollPeriod, form_.recordTime,
-                                           form_.recordTimed});
+    const PollSession::Typed typed{form_.saveLog, form_.physicalUnits, form_.pollPeriod, form_.recordTime,
+                                   form_.recordTimed};
+    engine_.call([&](PollSession& s) { s.takeTyped(typed); });
     return ok;
 }
 
@@ -161,33 +165,40 @@ void MonitorDialog::loadForm()
     dx_->load();
 }
 
-MonitorDialog::Form MonitorDialog::formOfSession() const
+MonitorDialog::Form MonitorDialog::formOfSession()
 {
-    const MonitorValues& values = session_->readings().values();
-    const PollSession::Typed typed = session_->typed();
+    // One visit to the session's thread for all of it: values and counters of one moment.
+    return engine_.call([](PollSession& s) { return formOf(s); });
+}
+
+MonitorDialog::Form MonitorDialog::formOf(PollSession& session)
+{
+    const MonitorValues& values = session.readings().values();
+    const PollSession::Typed typed = session.typed();
     Form f;
     f.valueTexts = values.valueTexts;
     f.spareTexts = values.spareTexts;
     f.powerFactorTexts = values.powerFactorTexts;
     f.positiveSequenceText = values.positiveSequenceText;
     f.negativeSequenceText = values.negativeSequenceText;
-    f.replyCount = session_->replyCount();
-    f.requestCount = session_->requestCount();
+    f.replyCount = session.replyCount();
+    f.requestCount = session.requestCount();
     f.saveLog = typed.saveLog;
     f.physicalUnits = typed.physicalUnits;
     f.pollPeriod = typed.pollPeriod;
-    f.minPollPeriod = session_->readings().minPollPeriod();
+    f.minPollPeriod = session.readings().minPollPeriod();
     f.recordTime = typed.recordTime;
     f.recordTimed = typed.recordTimed;
-    f.remainingTime = session_->recording().remainingTime();
+    f.remainingTime = session.recording().remainingTime();
     return f;
 }
 
 void MonitorDialog::showSession()
 {
     // A tick's values and counters are shown in one load once the tick is over: the next request
-    // has gone out by then, and the boxes are filled and repainted once.
-    if (!session_->isTicking()) {
+    // has gone out by then, and the boxes are filled and repainted once. From the engine's own
+    // thread the signals come queued, all of a tick's before the load.
+    if (!engine_.onOwnThread() && !session().isTicking()) {
         loadForm();
         return;
     }
@@ -206,7 +217,7 @@ void MonitorDialog::showSession()
 void MonitorDialog::initialise()
 {
     setWindowIcon(icon_);
-    session_->begin();
+    engine_.call([](PollSession& s) { s.begin(); });
     loadForm();
     setIdleControls();
     valueBoxColour();
@@ -217,20 +228,20 @@ SettingsPanel* MonitorDialog::makePanel(PanelKind kind)
 {
     switch (kind) {
     case PanelKind::File: {
-        auto* panel = new FilePanel(*session_);
+        auto* panel = new FilePanel(engine_);
         connect(panel, &FilePanel::openRequested, this, [this] { loadConfigFile(); });
         connect(this, &MonitorDialog::fileDialogShown, panel, &FilePanel::holdOpen);
         return panel;
     }
     case PanelKind::Port: {
-        auto* panel = new PortPanel(*session_);
+        auto* panel = new PortPanel(engine_);
         connect(panel, &PortPanel::portSwitched, this, [this] { updatePortToolTips(); });
         return panel;
     }
     case PanelKind::Modbus:
-        return new ModbusPanel(*session_, prompter_);
+        return new ModbusPanel(engine_, prompter_);
     case PanelKind::Nominal:
-        return new NominalPanel(*session_);
+        return new NominalPanel(engine_);
     }
     return nullptr;
 }
@@ -276,7 +287,7 @@ void MonitorDialog::onDefaultButton()
 void MonitorDialog::onRecordTimedClicked()
 {
     saveForm();
-    ui_->editRecordTime->setReadOnly(!session_->recording().recordTimed());
+    ui_->editRecordTime->setReadOnly(!form_.recordTimed);
     loadForm();
 }
 
@@ -333,7 +344,7 @@ bool MonitorDialog::eventFilter(QObject* watched, QEvent* event)
 void MonitorDialog::setIdleControls()
 {
     ui_->editPeriod->setReadOnly(false);
-    ui_->editRecordTime->setReadOnly(!session_->recording().recordTimed());
+    ui_->editRecordTime->setReadOnly(!form_.recordTimed);
     ui_->checkRecordTime->setEnabled(true);
     ui_->checkSave->setEnabled(true);
     update();
@@ -351,12 +362,12 @@ void MonitorDialog::setPollingControls()
 void MonitorDialog::startPolling()
 {
     saveForm();
-    session_->startPolling();
+    engine_.call([](PollSession& s) { s.startPolling(); });
 }
 
 void MonitorDialog::stopPolling()
 {
-    session_->stopPolling();
+    engine_.call([](PollSession& s) { s.stopPolling(); });
 }
 
 void MonitorDialog::onStartRefused(PollSession::StartRefusal why)
@@ -391,8 +402,10 @@ void MonitorDialog::onLogFailed(const QString& path)
 
 void MonitorDialog::showMinPollPeriod()
 {
-    ui_->editMinPeriod->setText(QString::number(session_->readings().minPollPeriod()));
-    ui_->editPeriod->setText(QString::number(session_->pollPeriod()));
+    const auto [minimum, period] = engine_.call(
+        [](PollSession& s) { return std::pair(s.readings().minPollPeriod(), s.pollPeriod()); });
+    ui_->editMinPeriod->setText(QString::number(minimum));
+    ui_->editPeriod->setText(QString::number(period));
 }
 
 // ---------------------------------------------------------------- values
@@ -400,19 +413,19 @@ void MonitorDialog::showMinPollPeriod()
 void MonitorDialog::toggleUnits()
 {
     saveForm();
-    const bool physical = session_->readings().physicalUnits();
+    const bool physical = form_.physicalUnits;
     ui_->toggleUnits->setText(unitsToggleCaption(physical));
     for (const GroupCaption& g : kGroupCaptions) {
         if (auto* group = controls_.findAs<QGroupBox>(g.controlId))
             group->setTitle(QCoreApplication::translate("ValueBoxes", physical ? g.physicalCaption : g.codeCaption));
     }
-    session_->readings().refreshDisplay();
+    engine_.call([](PollSession& s) { s.readings().refreshDisplay(); });
     loadForm();
 }
 
 void MonitorDialog::valueBoxColour()
 {
-    const ParamPresent& present = session_->readings().paramPresent();
+    const ParamPresent present = engine_.call([](PollSession& s) { return s.readings().paramPresent(); });
     for (int j = 0; j < kValueBoxCount; ++j) {
         auto* box = controls_.findAs<QLineEdit>(kParameterControls[j].valueBox);
         if (!box)
@@ -435,9 +448,11 @@ void MonitorDialog::loadConfigFile()
     emit fileDialogShown(true);
     const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, configFileRequest(false, QString()));
     if (chosen) {
-        const MonitorReadings::ConfigLoadResult result = session_->loadConfigFile(chosen->fileName, chosen->path);
+        const auto [result, configName] = engine_.call([&](PollSession& s) {
+            return std::pair(s.loadConfigFile(chosen->fileName, chosen->path), s.readings().configName());
+        });
         if (auto* filePanel = panel<FilePanel>())
-            filePanel->setFileName(session_->readings().configName());
+            filePanel->setFileName(configName);
         switch (result.outcome) {
         case MonitorReadings::ConfigLoad::Loaded:
             break;
@@ -454,7 +469,7 @@ void MonitorDialog::loadConfigFile()
         }
     }
     emit fileDialogShown(false);
-    session_->settlePlan();
+    engine_.call([](PollSession& s) { s.settlePlan(); });
     valueBoxColour();
     update();
     loadForm();
@@ -462,6 +477,6 @@ void MonitorDialog::loadConfigFile()
 
 void MonitorDialog::updatePortToolTips()
 {
-    const PollLine& line = session_->line();
-    ui_->labelPort->setToolTip(translatedPortToolTip(line.portToolTip(line.openPort())));
+    const QString tip = engine_.call([](PollSession& s) { return s.line().portToolTip(s.line().openPort()); });
+    ui_->labelPort->setToolTip(translatedPortToolTip(tip));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlIds.h"
+#include "PollEngine.h"
 #include "PollSession.h"
 #include "TrafficWindow.h"
 #include "TrendWindow.h"
@@ -25,17 +26,20 @@ class MonitorDialog;
 }
 
 // The monitor's one window: the form, its settings panels and their wiring. What the monitor
-// does (port, poll cycle, values, log) is the PollSession it owns; the window shows the session's
-// state, hands it what a person types and answers its signals with message boxes.
+// does (port, poll cycle, values, log) is the PollSession of the engine it owns; the window shows
+// the session's state, hands it what a person types and answers its signals with message boxes.
+// The program runs the engine on a thread of its own; tests keep it on theirs.
 class MonitorDialog : public QDialog {
     Q_OBJECT
 
 public:
-    MonitorDialog(Prompter& prompter, Clock& clock, QWidget* parent = nullptr);
+    MonitorDialog(Prompter& prompter, Clock& clock,
+                  PollEngine::Placement placement = PollEngine::Placement::CallerThread, QWidget* parent = nullptr);
     ~MonitorDialog() override;
 
-    PollSession& session() { return *session_; }
-    const PollSession& session() const { return *session_; }
+    PollEngine& engine() { return engine_; }
+    // Directly only from the session's thread: on the caller's thread, a test's own.
+    PollSession& session() { return engine_.session(); }
     Prompter& prompter() { return prompter_; }
 
     // The settings panels the header labels open, one of each kind: asked again, the open one
@@ -100,7 +104,9 @@ private:
         bool recordTimed = false;
         QString remainingTime;
     };
-    Form formOfSession() const;
+    Form formOfSession();
+    // On the session's thread.
+    static Form formOf(PollSession& session);
 
     // The state the window opens with.
     void initialise();
@@ -126,7 +132,7 @@ private:
     void onLogFailed(const QString& path);
 
     Prompter& prompter_;
-    std::unique_ptr<PollSession> session_;
+    PollEngine engine_;
     std::unique_ptr<Ui::MonitorDialog> ui_;
     std::unique_ptr<DataExchange> dx_;
     // The form's controls by number, for the many look-ups of bindings and colours.

@@ -23,7 +23,9 @@ void MonitorDialog::addViewActions()
 
 TrafficWindow* MonitorDialog::openTrafficWindow()
 {
-    return ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, *session_);
+    return ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, session(), [this] {
+        return engine_.call([](PollSession& s) { return s.statistics().figures(); });
+    });
 }
 
 TrendWindow* MonitorDialog::openTrendWindow()
@@ -32,15 +34,24 @@ TrendWindow* MonitorDialog::openTrendWindow()
         auto* window = new TrendWindow(prompter_, this);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowIcon(icon_);
-        PollSession* s = session_.get();
-        const MonitorReadings& readings = s->readings();
-        window->setParameters(readings.paramPresent());
+        const auto parameters = [this] {
+            return engine_.call([](PollSession& s) { return s.readings().paramPresent(); });
+        };
+        window->setParameters(parameters());
         // The parameters shown follow a newly loaded configuration (its plan settles the minimum period).
-        connect(s, &PollSession::minPollPeriodChanged, window,
-                [window, &readings] { window->setParameters(readings.paramPresent()); });
-        connect(s, &PollSession::valuesUpdated, window, [window, s, &readings] {
-            window->addValues(s->clock().localNow().toMSecsSinceEpoch(), readings.values().valueTexts,
-                              readings.physicalUnits());
+        connect(&session(), &PollSession::minPollPeriodChanged, window,
+                [window, parameters] { window->setParameters(parameters()); });
+        connect(&session(), &PollSession::valuesUpdated, window, [this, window] {
+            struct Point {
+                qint64 time;
+                std::array<QString, kValueBoxCount> texts;
+                bool physical;
+            };
+            const Point p = engine_.call([](PollSession& s) {
+                return Point{s.clock().localNow().toMSecsSinceEpoch(), s.readings().values().valueTexts,
+                             s.readings().physicalUnits()};
+            });
+            window->addValues(p.time, p.texts, p.physical);
         });
         trendWindow_ = window;
     }

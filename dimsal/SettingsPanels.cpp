@@ -2,7 +2,7 @@
 
 #include "ControlIds.h"
 #include "DataExchange.h"
-#include "PollSession.h"
+#include "PollEngine.h"
 #include "RegisterMap.h"
 #include "TextRules.h"
 #include "Translations.h"
@@ -36,8 +36,8 @@ void selectStartingWith(QComboBox* combo, const QString& text, int startAfter)
 
 // ---------------------------------------------------------------- SettingsPanel
 
-SettingsPanel::SettingsPanel(PollSession& session, int resourceId)
-    : QFrame(nullptr, Qt::Dialog | Qt::FramelessWindowHint), session_(session), resourceId_(resourceId)
+SettingsPanel::SettingsPanel(PollEngine& engine, int resourceId)
+    : QFrame(nullptr, Qt::Dialog | Qt::FramelessWindowHint), engine_(engine), resourceId_(resourceId)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setControlId(this, resourceId);
@@ -97,17 +97,22 @@ void SettingsPanel::closePanel()
 
 // ---------------------------------------------------------------- FilePanel
 
-FilePanel::FilePanel(PollSession& session) : SettingsPanel(session, 131), ui_(std::make_unique<Ui::FilePanel>())
+FilePanel::FilePanel(PollEngine& engine) : SettingsPanel(engine, 131), ui_(std::make_unique<Ui::FilePanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1109};
     ui_->labelOpen->installEventFilter(this);
     watchFocus({ui_->editFileName});
-    setFileName(session_.readings().configName());
+    setFileName(configName());
     ui_->editFileName->setFocus();
 }
 
 FilePanel::~FilePanel() = default;
+
+QString FilePanel::configName()
+{
+    return engine_.call([](PollSession& s) { return s.readings().configName(); });
+}
 
 void FilePanel::setFileName(const QString& name)
 {
@@ -123,7 +128,7 @@ void FilePanel::onOpenClicked()
 {
     emit openRequested();
     if (!isClosed())
-        setFileName(session_.readings().configName());
+        setFileName(configName());
 }
 
 void FilePanel::applyClosingRule(QWidget*)
@@ -151,7 +156,7 @@ bool FilePanel::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- PortPanel
 
-PortPanel::PortPanel(PollSession& session) : SettingsPanel(session, 132), ui_(std::make_unique<Ui::PortPanel>())
+PortPanel::PortPanel(PollEngine& engine) : SettingsPanel(engine, 132), ui_(std::make_unique<Ui::PortPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1023, 1087, 1088, 1089};
@@ -171,30 +176,42 @@ PortPanel::~PortPanel() = default;
 void PortPanel::showStoredSelections()
 {
     const QSignalBlocker b1(ui_->comboPort), b2(ui_->comboStopBits), b3(ui_->comboParity), b4(ui_->comboBaud);
-    const PollLine& line = session_.line();
-    selectStartingWith(ui_->comboPort, line.chosenPort(), 0);
-    selectStartingWith(ui_->comboStopBits, line.linkTexts().stopBits, 0);
-    selectStartingWith(ui_->comboParity, line.linkTexts().parity, 0);
-    selectStartingWith(ui_->comboBaud, line.linkTexts().baud, 0);
+    const auto [chosenPort, texts] =
+        engine_.call([](PollSession& s) { return std::pair(s.line().chosenPort(), s.line().linkTexts()); });
+    selectStartingWith(ui_->comboPort, chosenPort, 0);
+    selectStartingWith(ui_->comboStopBits, texts.stopBits, 0);
+    selectStartingWith(ui_->comboParity, texts.parity, 0);
+    selectStartingWith(ui_->comboBaud, texts.baud, 0);
     showPortToolTips();
 }
 
 void PortPanel::showPortToolTips()
 {
-    const PollLine& line = session_.line();
+    QStringList names;
     for (int i = 0; i < ui_->comboPort->count(); ++i)
-        ui_->comboPort->setItemData(i, translatedPortToolTip(line.portToolTip(ui_->comboPort->itemText(i))),
-                                    Qt::ToolTipRole);
-    ui_->comboPort->setToolTip(translatedPortToolTip(line.portToolTip(line.openPort())));
+        names.append(ui_->comboPort->itemText(i));
+    const auto [tips, openTip] = engine_.call([&names](PollSession& s) {
+        QStringList tips;
+        for (const QString& name : names)
+            tips.append(s.line().portToolTip(name));
+        return std::pair(tips, s.line().portToolTip(s.line().openPort()));
+    });
+    for (int i = 0; i < tips.size(); ++i)
+        ui_->comboPort->setItemData(i, translatedPortToolTip(tips[i]), Qt::ToolTipRole);
+    ui_->comboPort->setToolTip(translatedPortToolTip(openTip));
 }
 
 void PortPanel::onPortSelected()
 {
-    session_.line().switchPort(ui_->comboPort->currentText());
+    const QString wanted = ui_->comboPort->currentText();
+    const QString chosen = engine_.call([&wanted](PollSession& s) {
+        s.line().switchPort(wanted);
+        return s.line().chosenPort();
+    });
     emit portSwitched();
     // The list shows the port in effect (a port that would not open falls back silently).
     const QSignalBlocker block(ui_->comboPort);
-    selectStartingWith(ui_->comboPort, session_.line().chosenPort(), 1);
+    selectStartingWith(ui_->comboPort, chosen, 1);
     showPortToolTips();
 }
 
@@ -203,19 +220,16 @@ void PortPanel::onLineSettingSelected(QComboBox* list)
     if (list->currentIndex() < 0)
         return;
     const QString text = list->currentText();
-    PollLine& line = session_.line();
-    if (list == ui_->comboParity)
-        line.changeLineSetting(PollLine::LineSetting::Parity, text);
-    else if (list == ui_->comboStopBits)
-        line.changeLineSetting(PollLine::LineSetting::StopBits, text);
-    else
-        line.changeLineSetting(PollLine::LineSetting::Baud, text);
+    const PollLine::LineSetting setting = list == ui_->comboParity ? PollLine::LineSetting::Parity
+                                          : list == ui_->comboStopBits ? PollLine::LineSetting::StopBits
+                                                                       : PollLine::LineSetting::Baud;
+    engine_.call([&](PollSession& s) { s.line().changeLineSetting(setting, text); });
 }
 
 // ---------------------------------------------------------------- ModbusPanel
 
-ModbusPanel::ModbusPanel(PollSession& session, Prompter& prompter)
-    : SettingsPanel(session, 134), ui_(std::make_unique<Ui::ModbusPanel>())
+ModbusPanel::ModbusPanel(PollEngine& engine, Prompter& prompter)
+    : SettingsPanel(engine, 134), ui_(std::make_unique<Ui::ModbusPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1090, 1091, 1092};
@@ -228,8 +242,10 @@ ModbusPanel::ModbusPanel(PollSession& session, Prompter& prompter)
         spinText->hide();
     ui_->spinAddress->setRange(0, 255);
     ui_->spinAddress->setWrapping(true);
-    address_ = session_.line().slaveAddress();
-    mode_ = session_.line().rtuMode() ? 1 : 0;
+    const auto [address, rtu] =
+        engine_.call([](PollSession& s) { return std::pair(s.line().slaveAddress(), s.line().rtuMode()); });
+    address_ = address;
+    mode_ = rtu ? 1 : 0;
     dx_->load();
     {
         const QSignalBlocker block(ui_->spinAddress);
@@ -272,7 +288,7 @@ void ModbusPanel::takeAddress(QWidget* newFocus)
         // by the closing rule the panel stays open; the address keeps its value.
         return;
     }
-    session_.line().setSlaveAddress(address_);
+    engine_.call([address = address_](PollSession& s) { s.line().setSlaveAddress(address); });
     applyClosingRule(newFocus);
 }
 
@@ -281,22 +297,23 @@ void ModbusPanel::onModeClicked(int mode)
     dx_->save();  // a refused address does not stop the mode change
     mode_ = mode;
     ui_->editAddress->setFocus();
-    session_.line().setRtuMode(mode_ == 1);
+    engine_.call([rtu = mode_ == 1](PollSession& s) { s.line().setRtuMode(rtu); });
 }
 
 // ---------------------------------------------------------------- NominalPanel
 
-NominalPanel::NominalPanel(PollSession& session)
-    : SettingsPanel(session, 135), ui_(std::make_unique<Ui::NominalPanel>())
+NominalPanel::NominalPanel(PollEngine& engine)
+    : SettingsPanel(engine, 135), ui_(std::make_unique<Ui::NominalPanel>())
 {
     ui_->setupUi(this);
     ownIds_ = {1098, 1099};
     {
         const QSignalBlocker b1(ui_->comboNominalVoltage), b2(ui_->comboNominalCurrent);
-        selectStartingWith(ui_->comboNominalVoltage,
-                           QString::asprintf("%.0f", session_.readings().factors().nominalVoltage), 0);
-        selectStartingWith(ui_->comboNominalCurrent,
-                           QString::asprintf("%.1f", session_.readings().factors().nominalCurrent), 0);
+        const auto [voltage, current] = engine_.call([](PollSession& s) {
+            return std::pair(s.readings().factors().nominalVoltage, s.readings().factors().nominalCurrent);
+        });
+        selectStartingWith(ui_->comboNominalVoltage, QString::asprintf("%.0f", voltage), 0);
+        selectStartingWith(ui_->comboNominalCurrent, QString::asprintf("%.1f", current), 0);
     }
     watchFocus({ui_->comboNominalVoltage, ui_->comboNominalCurrent});
     connect(ui_->comboNominalVoltage, &QComboBox::currentIndexChanged, this, [this] { onVoltageSelected(); });
@@ -309,11 +326,15 @@ NominalPanel::~NominalPanel() = default;
 void NominalPanel::onVoltageSelected()
 {
     if (ui_->comboNominalVoltage->currentIndex() >= 0)
-        session_.readings().setNominalVoltage(parseRealText(ui_->comboNominalVoltage->currentText()));
+        engine_.call([v = parseRealText(ui_->comboNominalVoltage->currentText())](PollSession& s) {
+            s.readings().setNominalVoltage(v);
+        });
 }
 
 void NominalPanel::onCurrentSelected()
 {
     if (ui_->comboNominalCurrent->currentIndex() >= 0)
-        session_.readings().setNominalCurrent(parseRealText(ui_->comboNominalCurrent->currentText()));
+        engine_.call([c = parseRealText(ui_->comboNominalCurrent->currentText())](PollSession& s) {
+            s.readings().setNominalCurrent(c);
+        });
 }

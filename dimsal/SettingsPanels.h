@@ -9,7 +9,7 @@
 #include <vector>
 
 class DataExchange;
-class PollSession;
+class PollEngine;
 class Prompter;
 class QComboBox;
 
@@ -29,7 +29,7 @@ class SettingsPanel : public QFrame {
     Q_OBJECT
 
 public:
-    SettingsPanel(PollSession& session, int resourceId);
+    SettingsPanel(PollEngine& engine, int resourceId);
     ~SettingsPanel() override;
 
     int resourceId() const { return resourceId_; }
@@ -51,7 +51,7 @@ protected:
     void watchFocus(std::initializer_list<QWidget*> controls);
     bool ownsId(int id) const;
 
-    PollSession& session_;
+    PollEngine& engine_;
     std::vector<int> ownIds_;
 
 private:
@@ -68,7 +68,7 @@ class FilePanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    explicit FilePanel(PollSession& session);
+    explicit FilePanel(PollEngine& engine);
     ~FilePanel() override;
     void setFileName(const QString& name);
     QString fileName() const;
@@ -86,6 +86,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString configName();
+
     std::unique_ptr<Ui::FilePanel> ui_;
     bool heldOpen_ = false;
 };
@@ -94,7 +96,7 @@ class PortPanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    explicit PortPanel(PollSession& session);
+    explicit PortPanel(PollEngine& engine);
     ~PortPanel() override;
 
 signals:
@@ -113,7 +115,7 @@ class ModbusPanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    ModbusPanel(PollSession& session, Prompter& prompter);
+    ModbusPanel(PollEngine& engine, Prompter& prompter);
     ~ModbusPanel() override;
     // Focus loss of 1091: the address is taken over, then the closing rule.
     void takeAddress(QWidget* newFocus);
@@ -136,7 +138,7 @@ class NominalPanel : public SettingsPanel {
     Q_OBJECT
 
 public:
-    explicit NominalPanel(PollSession& session);
+    explicit NominalPanel(PollEngine& engine);
     ~NominalPanel() override;
 
 private:

@@ -75,3 +75,8 @@ double LineStatistics::replyRate(std::chrono::steady_clock::duration elapsed) co
     const double seconds = std::chrono::duration<double>(elapsed).count();
     return seconds > 0 ? good_ / seconds : 0.0;
 }
+
+LineStatistics::Figures LineStatistics::figures() const
+{
+    return Figures{requests_, good_, noReply_, badChecksum_, exceptionTotal(), malformed_, responseTimes()};
+}

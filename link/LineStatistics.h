@@ -25,6 +25,18 @@ public:
         std::size_t count = 0;
     };
 
+    // The counts and the response-time summary: what a view shows, small enough to hand to
+    // another thread at every reply (the times themselves grow with the run).
+    struct Figures {
+        unsigned requests = 0;
+        unsigned good = 0;
+        unsigned noReply = 0;
+        unsigned badChecksum = 0;
+        unsigned exceptionTotal = 0;
+        unsigned malformed = 0;
+        std::optional<ResponseTimes> responseTimes;
+    };
+
     void reset();
     void countRequest() { ++requests_; }
     void countReply(const ReplyVerdict& verdict);
@@ -47,6 +59,7 @@ public:
     // Nothing before the first good reply. The median of an even count is the mean of the two
     // middle times; p95 is the nearest rank (the smallest time at least 95 % of them do not exceed).
     std::optional<ResponseTimes> responseTimes() const;
+    Figures figures() const;
     // The response time of the latest good reply.
     std::optional<Micros> lastResponseTime() const;
     // Good replies per second over `elapsed`; 0 for a run of no length.

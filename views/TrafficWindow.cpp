@@ -115,7 +115,7 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
     flushTimer_->setInterval(kFlushMs);
     connect(flushTimer_, &QTimer::timeout, this, &TrafficWindow::flush);
 
-    showStatistics(LineStatistics{});
+    showStatistics(LineStatistics::Figures{});
     showDropped();
     resize(900, 500);
 }
@@ -141,17 +141,17 @@ void TrafficWindow::flush()
         table_->scrollToBottom();
 }
 
-void TrafficWindow::showStatistics(const LineStatistics& s)
+void TrafficWindow::showStatistics(const LineStatistics::Figures& s)
 {
     QString text = tr("Запросов: %1   Верных ответов: %2   Нет ответа: %3   Ошибок контрольной суммы: %4   "
                       "Исключений: %5   Искажённых: %6")
-                       .arg(s.requests())
-                       .arg(s.good())
-                       .arg(s.noReply())
-                       .arg(s.badChecksum())
-                       .arg(s.exceptionTotal())
-                       .arg(s.malformed());
-    if (const auto t = s.responseTimes()) {
+                       .arg(s.requests)
+                       .arg(s.good)
+                       .arg(s.noReply)
+                       .arg(s.badChecksum)
+                       .arg(s.exceptionTotal)
+                       .arg(s.malformed);
+    if (const auto& t = s.responseTimes) {
         text += QLatin1Char('\n')
             + tr("Время ответа, мс: мин. %1   медиана %2   95 %: %3   макс. %4")
                   .arg(milliseconds(t->min), milliseconds(t->median), milliseconds(t->p95), milliseconds(t->max));

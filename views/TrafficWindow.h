@@ -29,7 +29,7 @@ public:
 
     void addFrame(const FrameRecord& frame);
     // The counters and, where the program measures them, the response times (min, median, p95, max).
-    void showStatistics(const LineStatistics& statistics);
+    void showStatistics(const LineStatistics::Figures& figures);
 
     void setPaused(bool paused);
     bool isPaused() const;

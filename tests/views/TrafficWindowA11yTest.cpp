@@ -82,7 +82,7 @@ TEST_P(FiguresHeard, LabelsExposeWhatTheyShow)
     const FiguresCase& c = GetParam();
     TrafficWindow window(prompter, nullptr, kCapacity);
     window.show();
-    window.showStatistics(statisticsOf(c));
+    window.showStatistics(statisticsOf(c).figures());
     for (int i = 0; i < c.framesListed; ++i)
         window.addFrame(sentFrame(i));
     window.flush();

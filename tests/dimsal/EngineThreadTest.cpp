@@ -1,0 +1,137 @@
+// The monitor as the program runs it: the poll engine on a thread of its own, on real timers and
+// the system clock, the window taking what it announces by queued signals. The behaviours are
+// tested in detail with the engine on the test's thread (PollCycleTest and the session's tests);
+// here, that they hold across the threads and that the engine does not wait for the window.
+
+#include "Clock.h"
+#include "FrameCodec.h"
+#include "LogReader.h"
+#include "MonitorFixture.h"
+#include "TrendWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+class EngineThread : public MonitorFixture {
+protected:
+    void openOnOwnThread()
+    {
+        dialog = std::make_unique<MonitorDialog>(prompter, systemClock, PollEngine::Placement::OwnThread);
+        dialog->show();
+    }
+    template <typename Work> auto onEngine(Work&& work) { return dialog->engine().call(std::forward<Work>(work)); }
+    unsigned replies() { return onEngine([](PollSession& s) { return s.replyCount(); }); }
+
+    // Runs the window's events until `done` or a generous limit (a wait, not a timing claim).
+    static bool runWindowUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer since;
+        since.start();
+        while (!done() && since.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return done();
+    }
+
+    SystemClock systemClock;
+};
+
+TEST_F(EngineThread, TheCycleRunsOnItsOwnThreadAndTheWindowAndViewsShowIt)
+{
+    SimProcess sim({"--model", "300"});
+    mapComPort(1, sim.devicePath());
+    openOnOwnThread();
+    loadConfig(300, 0x15);
+    ASSERT_EQ(control<QLineEdit>(1091)->text(), "200");
+    TrafficWindow* traffic = dialog->openTrafficWindow();
+    TrendWindow* trend = dialog->openTrendWindow();
+
+    control<QCheckBox>(1097)->click();  // the log
+    control<QPushButton>(1094)->click();
+    ASSERT_TRUE(prompter.boxes.empty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(control<QLineEdit>(1090)->isReadOnly()) << "the polling controls, by the queued state";
+    ASSERT_TRUE(runWindowUntil([&] { return control<QLineEdit>(1051)->text().toUInt() >= 3; }))
+        << "replies shown: " << control<QLineEdit>(1051)->text().toStdString();
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+
+    control<QPushButton>(1095)->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(control<QLineEdit>(1090)->isReadOnly());
+    const unsigned judged = replies();
+    EXPECT_EQ(control<QLineEdit>(1051)->text(), QString::number(judged)) << "the last counts are shown";
+    EXPECT_EQ(control<QLineEdit>(1015)->text(),
+              onEngine([](PollSession& s) { return s.readings().values().valueTexts[4]; }));
+
+    // Every frame and figure crossed to the views.
+    runWindowUntil([&] { return traffic->model().rowCount() >= static_cast<int>(2 * judged); });
+    EXPECT_GE(traffic->model().rowCount(), static_cast<int>(2 * judged));
+    EXPECT_TRUE(traffic->statisticsText().contains(QStringLiteral("Верных ответов: %1").arg(judged)))
+        << traffic->statisticsText().toStdString();
+    EXPECT_GT(trend->pointCount(), 0u);
+
+    // The log was written on the engine's side, a row for every good reply.
+    ASSERT_EQ(logFiles().size(), 1);
+    QFile file(home.path() + "/PlorinTXT/" + logFiles().front());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const LogReadResult log = readMeasurementLog(file.readAll());
+    ASSERT_TRUE(log.ok) << log.error.toStdString();
+    EXPECT_EQ(log.contents.timesMs.size(), judged);
+}
+
+// The point of the thread: a window that runs no event for several periods does not hold the
+// cycle back, and once it runs it shows every count.
+TEST_F(EngineThread, TicksGoOnWhileTheWindowIsBusyAndNoCountIsLost)
+{
+    SimProcess sim({"--model", "300"});
+    mapComPort(1, sim.devicePath());
+    openOnOwnThread();
+    loadConfig(300, 0x15);
+    control<QPushButton>(1094)->click();
+    ASSERT_TRUE(runWindowUntil([&] { return replies() >= 1; }));
+
+    // The window's thread is busy: no event of the window runs meanwhile.
+    const unsigned before = replies();
+    QElapsedTimer busy;
+    busy.start();
+    while (replies() < before + 2 && busy.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_GE(replies(), before + 2) << "two ticks went by while the window was busy";
+
+    control<QPushButton>(1095)->click();
+    QCoreApplication::processEvents();
+    const unsigned judged = replies();
+    EXPECT_EQ(control<QLineEdit>(1051)->text(), QString::number(judged));
+    EXPECT_EQ(control<QLineEdit>(1052)->text(),
+              QString::number(onEngine([](PollSession& s) { return s.requestCount(); })));
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(EngineThread, AFailedReplyStopsTheCycleAndTheWindowShowsItsBox)
+{
+    PtyPeer peer;  // stays silent
+    mapComPort(1, peer.slavePath());
+    openOnOwnThread();
+    loadConfig(300, 0x15);
+    control<QPushButton>(1094)->click();
+    EXPECT_EQ(peer.receiveText(), ":01040000001AE1\r\n");
+
+    ASSERT_TRUE(runWindowUntil([&] { return !prompter.boxes.empty(); }));
+    EXPECT_EQ(prompter.boxes[0].text, "Буфер обмена пуст");
+    EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
+    EXPECT_EQ(onEngine([](PollSession& s) { return s.state(); }), PollSession::State::Stopped);
+    EXPECT_FALSE(control<QLineEdit>(1090)->isReadOnly()) << "the controls were given back";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.boxes.size(), 1u);
+}
+
+}  // namespace
