@@ -2,15 +2,16 @@
 //
 //   qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 --seconds N
 //                    [--units code|physical] [--log on|off] [--trend on|off] [--period MS] [--sim PATH]
-//                    [--progress SECONDS] [--probe on|off] [--traffic on|off]
+//                    [--progress SECONDS] [--probe on|off] [--traffic on|off] [--engine thread|window]
 //
 // The configuration file is made with the configuration tool's own core (the default map of
 // model 300 for 26 rows or 401 for 37, the link settings byte, encodeConfigFile); qzv-sim runs as
 // a child on its own pty with the same model and settings, pacing its replies at the line's
 // character time; COM1 is that pty and COM2..COM8 name nothing. The window is driven as a user
 // drives it: the file is chosen in the (scripted) file dialog, the period typed, "Старт" pressed.
-// Each poll timer tick goes through a wrapper that times it; everything else is the window's own
-// (its poll session reached through MonitorDialog::session()).
+// Each poll timer tick goes through a wrapper that times it, on the poll engine's thread (the
+// program's own placement; `--engine window` keeps the engine on the window's thread, as it was,
+// for comparison); everything else is the window's own.
 // A failed reply stops the cycle (the window shows its message); the harness counts it as lost,
 // lets the line go quiet for two periods and presses "Старт" again, as a user would.
 //
@@ -41,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <sched.h>
 #include <chrono>
@@ -89,6 +91,7 @@ struct Options {
     int stallEvery = 0;
     int stallMs = 0;
     bool probe = false;
+    bool engineThread = true;  // the poll engine on a thread of its own, as the program runs it
 };
 
 [[noreturn]] void usage(const char* why)
@@ -97,7 +100,7 @@ struct Options {
                  "qzv-poll-harness: %s\nusage: qzv-poll-harness --mode ascii|rtu --rows 26|37 --baud 9600|19200 "
                  "--seconds N [--units code|physical] [--log on|off] [--trend on|off] [--period MS] [--sim PATH] "
                  "[--progress S]\n"
-                 "       [--stall MS/EVERY] [--probe on|off] [--traffic on|off]\n",
+                 "       [--stall MS/EVERY] [--probe on|off] [--traffic on|off] [--engine thread|window]\n",
                  why);
     std::exit(2);
 }
@@ -130,6 +133,8 @@ Options parseOptions(int argc, char** argv)
             o.traffic = value == "on";
         else if (name == "--probe" && (value == "on" || value == "off"))
             o.probe = value == "on";
+        else if (name == "--engine" && (value == "thread" || value == "window"))
+            o.engineThread = value == "thread";
         else if (name == "--sim")
             o.sim = QString::fromStdString(value);
         else if (name == "--progress" && std::atoi(value.c_str()) >= 0)
@@ -236,22 +241,31 @@ int main(int argc, char** argv)
 
     HarnessPrompter prompter;
     SystemClock clock;
-    MonitorDialog dialog(prompter, clock);
+    MonitorDialog dialog(prompter, clock,
+                         opt.engineThread ? PollEngine::Placement::OwnThread : PollEngine::Placement::CallerThread);
     dialog.show();
     QApplication::processEvents();
-    PollSession& session = dialog.session();
-    if (session.line().chosenPort() != QStringLiteral("COM1"))
+    PollEngine& engine = dialog.engine();
+    // Touched directly only on the engine's thread: in the tick's wrapper and its signals.
+    PollSession& session = engine.session();
+    if (engine.call([](PollSession& s) { return s.line().chosenPort(); }) != QStringLiteral("COM1"))
         usage("the window did not open COM1");
 
     // The file panel's "open" command: the scripted file dialog answers with our file.
     prompter.nextFile = ChosenFile{QStringLiteral("QZV_bench.dat"), configPath};
     dialog.loadConfigFile();
-    const unsigned rows = session.readings().plan().rowCount();
-    const unsigned expectedMin = computeMinPollPeriod(rows, opt.baud, opt.rtu);
-    if (session.readings().configName().isEmpty() || rows != static_cast<unsigned>(opt.rows)
-        || session.readings().minPollPeriod() != expectedMin)
+    struct Taken {
+        QString configName;
+        unsigned rows;
+        unsigned minPeriod;
+    };
+    const Taken taken = engine.call([](PollSession& s) {
+        return Taken{s.readings().configName(), s.readings().plan().rowCount(), s.readings().minPollPeriod()};
+    });
+    const unsigned expectedMin = computeMinPollPeriod(taken.rows, opt.baud, opt.rtu);
+    if (taken.configName.isEmpty() || taken.rows != static_cast<unsigned>(opt.rows) || taken.minPeriod != expectedMin)
         usage("the window did not take the configuration as expected");
-    const unsigned period = opt.period ? opt.period : session.readings().minPollPeriod();
+    const unsigned period = opt.period ? opt.period : taken.minPeriod;
 
     auto button = [&](int id) {
         auto* b = findControlAs<QAbstractButton>(&dialog, id);
@@ -268,8 +282,9 @@ int main(int argc, char** argv)
         usage("the period edit is missing");
     periodEdit->setText(QString::number(period));
 
-    // Figures of the run.
-    long ticks = 0, good = 0, lost = 0, starts = 0;
+    // Figures of the run, taken on the engine's thread; the counts are also read by the progress line.
+    std::atomic<long> ticks = 0, good = 0, lost = 0;
+    long starts = 0;
     std::map<QString, int> lostReasons;
     std::vector<double> lateMs, intervalMs, replyWindowMs, cpuUs;
     std::vector<long long> dueNanos;  // each tick's deadline, beside its lateness
@@ -278,7 +293,11 @@ int main(int argc, char** argv)
     long long lastRequest = 0;
     long tickInCycle = 0;
     long rssStart = -1, rssMax = 0;
-    bool restartPending = false;
+    std::atomic<bool> restartPending = false;
+    // Why the last reply failed, as the window's box says it.
+    QString lastFailure;
+    QObject::connect(&session, &PollSession::replyFailed, &session,
+                     [&](const ReplyJudgement& j) { lastFailure = replyStatusMessage(j); });
 
     auto pressStart = [&] {
         restartPending = false;
@@ -288,7 +307,7 @@ int main(int argc, char** argv)
         lastRequest = cycleStart;
         tickInCycle = 0;
         ++starts;
-        if (!session.isRunning() || prompter.messages.size() != boxesBefore) {
+        if (!engine.call([](PollSession& s) { return s.isRunning(); }) || prompter.messages.size() != boxesBefore) {
             std::fprintf(stderr, "qzv-poll-harness: the cycle did not start: %s\n",
                          prompter.messages.empty() ? "" : prompter.messages.back().toUtf8().constData());
             std::exit(1);
@@ -299,7 +318,7 @@ int main(int argc, char** argv)
     PollSessionSeam seam(session);
     DeadlineTimer& pollTimer = seam.pollTimer();
     QObject::disconnect(&pollTimer, &DeadlineTimer::timeout, nullptr, nullptr);
-    QObject::connect(&pollTimer, &DeadlineTimer::timeout, &dialog, [&] {
+    QObject::connect(&pollTimer, &DeadlineTimer::timeout, &session, [&] {
         if (opt.stallEvery > 0 && (ticks + 1) % opt.stallEvery == 0) {
             const long long until = bench::monotonicNanos() + opt.stallMs * 1000000LL;
             while (bench::monotonicNanos() < until) { }
@@ -334,12 +353,14 @@ int main(int argc, char** argv)
                 rssStart = bench::residentKiB();
         } else if (wasRunning && !session.isRunning()) {
             ++lost;
-            ++lostReasons[prompter.messages.empty() ? QStringLiteral("?") : prompter.messages.back()];
+            ++lostReasons[lastFailure.isEmpty() ? QStringLiteral("?") : lastFailure];
             // Whatever is still arriving belongs to the failed exchange: let it end first.
             restartPending = true;
-            QTimer::singleShot(static_cast<int>(2 * period), &dialog, [&] {
-                if (restartPending)
-                    pressStart();
+            QMetaObject::invokeMethod(&dialog, [&] {
+                QTimer::singleShot(static_cast<int>(2 * period), &dialog, [&] {
+                    if (restartPending)
+                        pressStart();
+                });
             });
         }
     });
@@ -374,7 +395,7 @@ int main(int argc, char** argv)
             const long rss = bench::residentKiB();
             rssMax = std::max(rssMax, rss);
             std::fprintf(stderr, "[%6.0f s] ticks=%ld good=%ld lost=%ld rss_kib=%ld\n", elapsed.elapsed() / 1000.0,
-                         ticks, good, lost, rss);
+                         ticks.load(), good.load(), lost.load(), rss);
         });
         progress.start(opt.progressSeconds * 1000);
     }
@@ -425,7 +446,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const double perTick = ticks ? 1.0 / static_cast<double>(ticks) : 0.0;
+    const double perTick = ticks ? 1.0 / static_cast<double>(ticks.load()) : 0.0;
     const double intervalMedian = percentile(intervalMs, 0.5);
     std::printf(
         "mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s "
@@ -436,9 +457,9 @@ int main(int argc, char** argv)
         "proc_cpu_per_tick_us=%.0f proc_user_per_tick_us=%.0f proc_sys_per_tick_us=%.0f wakeups_per_tick=%.1f "
         "wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
         "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld "
-        "late_ticks=%ld late_machine=%ld late_process=%ld probe_late_max_ms=%.2f sim_realtime=%d\n",
-        opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, session.readings().minPollPeriod(), opt.seconds,
-        opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks, good, lost, starts,
+        "late_ticks=%ld late_machine=%ld late_process=%ld probe_late_max_ms=%.2f sim_realtime=%d engine=%s\n",
+        opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, taken.minPeriod, opt.seconds,
+        opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks.load(), good.load(), lost.load(), starts,
         percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
         std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), intervalMedian, percentile(intervalMs, 1.0),
         intervalMedian / period, percentile(replyWindowMs, 0.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
@@ -448,7 +469,7 @@ int main(int argc, char** argv)
         static_cast<double>(timesAfter.wakeups - timesBefore.wakeups) * perTick, wireMs, wireMs / period, logFiles,
         logRows, rssStart, rssEnd, rssMax, trend ? static_cast<long>(trend->pointCount()) : -1L,
         probe ? lateTicks : -1L, probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs,
-        simRealtime ? 1 : 0);
+        simRealtime ? 1 : 0, opt.engineThread ? "thread" : "window");
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
     std::fflush(stdout);
