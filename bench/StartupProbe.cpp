@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("dimsal"));
     QtPrompter prompter;
     SystemClock clock;
-    MonitorDialog dialog(prompter, clock);
+    MonitorDialog dialog(prompter, clock, PollEngine::Placement::OwnThread);
 #endif
     bench::ShownReporter reporter(&dialog, [&dialog] { static_cast<QDialog&>(dialog).done(0); });
     dialog.exec();

@@ -41,17 +41,8 @@ TrendWindow* MonitorDialog::openTrendWindow()
         // The parameters shown follow a newly loaded configuration (its plan settles the minimum period).
         connect(&session(), &PollSession::minPollPeriodChanged, window,
                 [window, parameters] { window->setParameters(parameters()); });
-        connect(&session(), &PollSession::valuesUpdated, window, [this, window] {
-            struct Point {
-                qint64 time;
-                std::array<QString, kValueBoxCount> texts;
-                bool physical;
-            };
-            const Point p = engine_.call([](PollSession& s) {
-                return Point{s.clock().localNow().toMSecsSinceEpoch(), s.readings().values().valueTexts,
-                             s.readings().physicalUnits()};
-            });
-            window->addValues(p.time, p.texts, p.physical);
+        connect(&session(), &PollSession::readingTaken, window, [window](const PollSession::Reading& r) {
+            window->addValues(r.timeMs, r.texts, r.physical);
         });
         trendWindow_ = window;
     }

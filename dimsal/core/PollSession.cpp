@@ -198,6 +198,10 @@ void PollSession::takeGoodReply(const Bytes& replyData)
     readings_.takeReply(replyData);
     log_.writeRow(readings_.paramPresent(), readings_.values(), readings_.physicalUnits());
     emit valuesUpdated();
+    static const QMetaMethod reading = QMetaMethod::fromSignal(&PollSession::readingTaken);
+    if (isSignalConnected(reading))
+        emit readingTaken(Reading{clock_.localNow().toMSecsSinceEpoch(), readings_.values().valueTexts,
+                                  readings_.physicalUnits()});
 }
 
 void PollSession::continuePolling()

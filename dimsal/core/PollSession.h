@@ -46,6 +46,13 @@ public:
         bool recordTimed = false;
     };
 
+    // The values of one good reply as shown, and when it was taken.
+    struct Reading {
+        qint64 timeMs = 0;  // local time, ms since the epoch
+        std::array<QString, kValueBoxCount> texts;
+        bool physical = false;
+    };
+
     explicit PollSession(Clock& clock, QObject* parent = nullptr);
     ~PollSession() override;
 
@@ -101,6 +108,10 @@ signals:
     void tickStarting();
     // The values of a good reply are ready to be shown.
     void valuesUpdated();
+    // The same reply's values as they stand at this moment, for a view that keeps every one (the
+    // trend): a window on another thread may take valuesUpdated after later replies. Emitted only
+    // while something listens.
+    void readingTaken(const PollSession::Reading& reading);
     // The reply and request counters changed.
     void countersChanged();
     // A reply failed; when failures stop polling, it has already stopped.

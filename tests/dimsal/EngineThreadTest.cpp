@@ -96,6 +96,10 @@ TEST_F(EngineThread, TicksGoOnWhileTheWindowIsBusyAndNoCountIsLost)
     mapComPort(1, sim.devicePath());
     openOnOwnThread();
     loadConfig(300, 0x15);
+    // What the trend takes: every reading, each with the texts of its own reply.
+    std::vector<PollSession::Reading> readings;
+    QObject::connect(&dialog->session(), &PollSession::readingTaken, dialog.get(),
+                     [&](const PollSession::Reading& r) { readings.push_back(r); });
     control<QPushButton>(1094)->click();
     ASSERT_TRUE(runWindowUntil([&] { return replies() >= 1; }));
 
@@ -114,6 +118,9 @@ TEST_F(EngineThread, TicksGoOnWhileTheWindowIsBusyAndNoCountIsLost)
     EXPECT_EQ(control<QLineEdit>(1052)->text(),
               QString::number(onEngine([](PollSession& s) { return s.requestCount(); })));
     EXPECT_TRUE(prompter.boxes.empty());
+    ASSERT_EQ(readings.size(), judged) << "a reading for every reply, none taken twice";
+    for (std::size_t i = 1; i < readings.size(); ++i)
+        EXPECT_GT(readings[i].timeMs, readings[i - 1].timeMs) << "reading " << i;
 }
 
 TEST_F(EngineThread, AFailedReplyStopsTheCycleAndTheWindowShowsItsBox)
