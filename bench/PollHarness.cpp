@@ -379,7 +379,9 @@ int main(int argc, char** argv)
     if (opt.probe)
         probe.emplace(kProbePeriodNanos, static_cast<std::size_t>(opt.seconds + 5) * 1000);
 
-    TrendWindow* trend = opt.trend ? dialog.openTrendWindow() : nullptr;
+    TrendView* trend = opt.trend ? dialog.openTrendWindow() : nullptr;
+    if (opt.trend && !trend)
+        usage("the trend module did not load");
     if (opt.traffic)
         dialog.openTrafficWindow();
 

@@ -7,6 +7,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS velkor dimsal qzv-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The monitor's trend module, a private library: not executable, as Debian wants shared objects.
+install(TARGETS qzv-trend LIBRARY DESTINATION ${QZV_TREND_MODULE_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES
   ${CMAKE_SOURCE_DIR}/resources/desktop/velkor.desktop
   ${CMAKE_SOURCE_DIR}/resources/desktop/dimsal.desktop

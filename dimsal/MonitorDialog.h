@@ -4,7 +4,7 @@
 #include "PollEngine.h"
 #include "PollSession.h"
 #include "TrafficWindow.h"
-#include "TrendWindow.h"
+#include "TrendView.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -65,10 +65,13 @@ public:
 
     // ---- the views beside the window: "Обмен по линии" (Ctrl+T) and "График" (Ctrl+G); each
     // opens once and is brought forward when asked again.
+    // The trend comes from its module, loaded the first time (nullptr, said in a box, when it
+    // cannot be); a test hands the maker it links instead.
     TrafficWindow* openTrafficWindow();
-    TrendWindow* openTrendWindow();
+    TrendView* openTrendWindow();
+    void setTrendMaker(TrendMaker maker) { trendMaker_ = maker; }
     TrafficWindow* trafficWindow() const { return trafficWindow_; }
-    TrendWindow* trendWindow() const { return trendWindow_; }
+    TrendView* trendWindow() const { return trendWindow_ ? trendView_ : nullptr; }
     QAction* trafficAction() const { return trafficAction_; }
     QAction* trendAction() const { return trendAction_; }
 
@@ -149,5 +152,7 @@ private:
     QAction* trafficAction_ = nullptr;
     QAction* trendAction_ = nullptr;
     QPointer<TrafficWindow> trafficWindow_;
-    QPointer<TrendWindow> trendWindow_;
+    QPointer<QDialog> trendWindow_;
+    TrendView* trendView_ = nullptr;  // valid while trendWindow_ is
+    TrendMaker trendMaker_ = nullptr;
 };

@@ -5,9 +5,11 @@
 
 #include "Clock.h"
 #include "SideWindows.h"
-#include "TrendWindow.h"
+#include "Prompter.h"
+#include "TrendModule.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 void MonitorDialog::addViewActions()
 {
@@ -28,24 +30,34 @@ TrafficWindow* MonitorDialog::openTrafficWindow()
     });
 }
 
-TrendWindow* MonitorDialog::openTrendWindow()
+TrendView* MonitorDialog::openTrendWindow()
 {
     if (!trendWindow_) {
-        auto* window = new TrendWindow(prompter_, this);
+        if (!trendMaker_) {
+            const TrendModule module = loadTrendModule(QCoreApplication::applicationDirPath());
+            if (!module.maker) {
+                prompter_.message(this, tr("Не удалось открыть график: %1").arg(module.error), tr("График"),
+                                  PromptButtons::Ok, PromptIcon::Exclamation);
+                return nullptr;
+            }
+            trendMaker_ = module.maker;
+        }
+        TrendView* view = trendMaker_(prompter_, this);
+        QDialog* window = view->dialog();
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowIcon(icon_);
         const auto parameters = [this] {
             return engine_.call([](PollSession& s) { return s.readings().paramPresent(); });
         };
-        window->setParameters(parameters());
+        view->setParameters(parameters());
         // The parameters shown follow a newly loaded configuration (its plan settles the minimum period).
         connect(&session(), &PollSession::minPollPeriodChanged, window,
-                [window, parameters] { window->setParameters(parameters()); });
-        connect(&session(), &PollSession::readingTaken, window, [window](const PollSession::Reading& r) {
-            window->addValues(r.timeMs, r.texts, r.physical);
-        });
+                [view, parameters] { view->setParameters(parameters()); });
+        connect(&session(), &PollSession::readingTaken, window,
+                [view](const PollSession::Reading& r) { view->addValues(r.timeMs, r.texts, r.physical); });
         trendWindow_ = window;
+        trendView_ = view;
     }
     bringForward(trendWindow_.data());
-    return trendWindow_;
+    return trendView_;
 }

@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     }
     findControlAs<QPushButton>(&dialog, 1114)->click();  // physical units
     TrafficWindow* traffic = dialog.openTrafficWindow();
-    TrendWindow* trend = dialog.openTrendWindow();
+    dialog.setTrendMaker(&TrendWindow::make);
+    auto* trend = static_cast<TrendWindow*>(dialog.openTrendWindow());
     trend->setWindowMinutes(1);
     // A spoilt reply is listed and counted; polling goes on.
     session.setStopOnFailure(false);

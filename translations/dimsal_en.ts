@@ -444,6 +444,10 @@
         <source>График</source>
         <translation>Trend</translation>
     </message>
+    <message>
+        <source>Не удалось открыть график: %1</source>
+        <translation>Could not open the trend: %1</translation>
+    </message>
 </context>
 <context>
     <name>NominalPanel</name>
@@ -510,7 +514,7 @@
     </message>
     <message>
         <source>Статистика линии</source>
-        <translation>Line statistics</translation>
+        <translation type="vanished">Line statistics</translation>
     </message>
     <message>
         <source>Пауза</source>
@@ -530,7 +534,7 @@
     </message>
     <message>
         <source>Отброшено старых кадров</source>
-        <translation>Old frames dropped</translation>
+        <translation type="vanished">Old frames dropped</translation>
     </message>
     <message>
         <source>Кадры</source>

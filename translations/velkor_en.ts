@@ -471,7 +471,7 @@ Write the configuration without a backup?</translation>
     </message>
     <message>
         <source>Статистика линии</source>
-        <translation>Line statistics</translation>
+        <translation type="vanished">Line statistics</translation>
     </message>
     <message>
         <source>Пауза</source>
@@ -491,7 +491,7 @@ Write the configuration without a backup?</translation>
     </message>
     <message>
         <source>Отброшено старых кадров</source>
-        <translation>Old frames dropped</translation>
+        <translation type="vanished">Old frames dropped</translation>
     </message>
     <message>
         <source>Кадры</source>

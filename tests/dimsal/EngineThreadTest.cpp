@@ -7,7 +7,6 @@
 #include "FrameCodec.h"
 #include "LogReader.h"
 #include "MonitorFixture.h"
-#include "TrendWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,7 @@ protected:
     void openOnOwnThread()
     {
         dialog = std::make_unique<MonitorDialog>(prompter, systemClock, PollEngine::Placement::OwnThread);
+        useLinkedTrend();
         dialog->show();
     }
     template <typename Work> auto onEngine(Work&& work) { return dialog->engine().call(std::forward<Work>(work)); }
@@ -53,7 +53,7 @@ TEST_F(EngineThread, TheCycleRunsOnItsOwnThreadAndTheWindowAndViewsShowIt)
     loadConfig(300, 0x15);
     ASSERT_EQ(control<QLineEdit>(1091)->text(), "200");
     TrafficWindow* traffic = dialog->openTrafficWindow();
-    TrendWindow* trend = dialog->openTrendWindow();
+    TrendView* trend = dialog->openTrendWindow();
 
     control<QCheckBox>(1097)->click();  // the log
     control<QPushButton>(1094)->click();

@@ -307,7 +307,7 @@ TEST_F(MonitorViews, TrendHasOnePointPerGoodReplyPerChosenParameterAndALogPlotsT
     SimProcess sim({"--model", "300", "--settings", "0x95"});
     mapComPort(1, sim.devicePath());
     open();
-    TrendWindow* trend = dialog->openTrendWindow();
+    auto* trend = static_cast<TrendWindow*>(dialog->openTrendWindow());
     loadConfig(300, 0x95);
     EXPECT_TRUE(trend->isChecked(0));
     EXPECT_TRUE(trend->isChecked(1));
@@ -374,7 +374,7 @@ TEST_F(MonitorViews, TrendHasOnePointPerGoodReplyPerChosenParameterAndALogPlotsT
 TEST_F(MonitorViews, TrendStartsAfreshWhenTheUnitsChangeAndSavesAPicture)
 {
     open();
-    TrendWindow* trend = dialog->openTrendWindow();
+    auto* trend = static_cast<TrendWindow*>(dialog->openTrendWindow());
     EXPECT_EQ(dialog->openTrendWindow(), trend);
     EXPECT_EQ(trend->windowTitle(), "График");
     for (QWidget* w : trend->findChildren<QWidget*>()) {

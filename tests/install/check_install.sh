@@ -24,6 +24,9 @@ done
 for f in bin/velkor bin/dimsal bin/qzv-sim; do
   [ -x "$prefix/$f" ] || { echo "not executable: $f"; fail=1; }
 done
+# The monitor's trend module, where the monitor looks for it: bin/../<libdir>/qzv/plugins.
+trend_module=$(cd "$prefix/bin" && find ../lib* -path '*/qzv/plugins/qzv-trend.so' 2>/dev/null | head -n 1)
+[ -n "$trend_module" ] || { echo "missing after install: the trend module qzv-trend.so"; fail=1; }
 # The English interface of both desktop programs: compiled translations where the programs look
 # for them (bin/../share/qzv/translations), each starting with the .qm magic number.
 for program in velkor dimsal; do
@@ -99,6 +102,7 @@ done
 for program in "${programs[@]}"; do
   grep -qF " ./usr/share/man/man1/$program.1.gz" <<<"$contents" || { echo "package lacks the manual page of $program"; fail=1; }
 done
+grep -qE " ./usr/lib/(.*/)?qzv/plugins/qzv-trend.so\$" <<<"$contents" || { echo "package lacks the trend module"; fail=1; }
 for f in "$prefix"/share/metainfo/*.metainfo.xml; do
   grep -qF " ./usr/share/metainfo/$(basename "$f")" <<<"$contents" || { echo "package lacks $(basename "$f")"; fail=1; }
 done

@@ -16,6 +16,7 @@
 #include "ReplyWait.h"
 #include "ScriptedPrompter.h"
 #include "TestApp.h"
+#include "TrendWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,12 @@ protected:
     void open()
     {
         dialog = std::make_unique<MonitorDialog>(prompter, clock);
+        useLinkedTrend();
         dialog->show();
     }
     PollSession& session() { return dialog->session(); }
+    // The trend this test program links, instead of the module beside the real program.
+    void useLinkedTrend() { dialog->setTrendMaker(&TrendWindow::make); }
 
     template <typename T> T* control(int id) { return findControlAs<T>(dialog.get(), id); }
 

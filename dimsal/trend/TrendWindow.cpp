@@ -529,3 +529,8 @@ bool TrendWindow::savePng()
                       PromptIcon::Exclamation);
     return false;
 }
+
+TrendView* TrendWindow::make(Prompter& prompter, QWidget* parent)
+{
+    return new TrendWindow(prompter, parent);
+}

@@ -2,6 +2,7 @@
 
 #include "LogReader.h"
 #include "TrendSeries.h"
+#include "TrendView.h"
 #include "Values.h"
 
 #include <QDialog>
@@ -28,10 +29,13 @@ class QValueAxis;
 // redrawn from them a few times a second, over the last 1, 5, 15 or 60 minutes (a log: the whole
 // of it), each reduced to what the plot's pixel columns can show (trendPointsToDraw). Paused, the
 // picture stands still while the points are still kept.
-class TrendWindow : public QDialog {
+class TrendWindow : public QDialog, public TrendView {
     Q_OBJECT
 
 public:
+    // The module's TrendMaker.
+    static TrendView* make(Prompter& prompter, QWidget* parent);
+
     static constexpr std::array<int, 4> kWindowMinutes{1, 5, 15, 60};
 
     explicit TrendWindow(Prompter& prompter, QWidget* parent = nullptr, std::size_t capacity = TrendSeries::kCapacity);
@@ -39,10 +43,11 @@ public:
 
     // ---- live
     // The parameters the check list offers (those shown, j 0..26); Ua, Ub, Uc start checked.
-    void setParameters(const ParamPresent& present);
+    void setParameters(const ParamPresent& present) override;
     // A good reply's value texts as the boxes show them: one point per checked parameter. A change
     // of units starts the curves afresh (codes and physical values do not share an axis).
-    void addValues(std::int64_t timeMs, const std::array<QString, kValueBoxCount>& texts, bool physical);
+    void addValues(std::int64_t timeMs, const std::array<QString, kValueBoxCount>& texts, bool physical) override;
+    QDialog* dialog() override { return this; }
 
     // ---- a saved log: its columns become the list (Ua, Ub, Uc checked), its rows the points.
     // `timeBaseMs` is the local time its first day starts at.
@@ -67,7 +72,7 @@ public:
     // Live, nullptr for a parameter that is not checked; a log, for one it has no column of.
     const TrendSeries* series(int parameter) const;
     // Every point held, all series together (the soak reports it).
-    std::size_t pointCount() const;
+    std::size_t pointCount() const override;
     bool physicalUnits() const { return physical_; }
     bool isLog() const { return isLog_; }
     // The curve of a parameter as drawn now; nullptr when not drawn.
