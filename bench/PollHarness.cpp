@@ -459,7 +459,8 @@ int main(int argc, char** argv)
         "proc_cpu_per_tick_us=%.0f proc_user_per_tick_us=%.0f proc_sys_per_tick_us=%.0f wakeups_per_tick=%.1f "
         "wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
         "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld "
-        "late_ticks=%ld late_machine=%ld late_process=%ld probe_late_max_ms=%.2f sim_realtime=%d engine=%s\n",
+        "late_ticks=%ld late_machine=%ld late_process=%ld probe_late_max_ms=%.2f sim_realtime=%d engine=%s "
+        "proc_cpu_less_probe_per_tick_us=%.0f\n",
         opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, taken.minPeriod, opt.seconds,
         opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks.load(), good.load(), lost.load(), starts,
         percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
@@ -471,7 +472,8 @@ int main(int argc, char** argv)
         static_cast<double>(timesAfter.wakeups - timesBefore.wakeups) * perTick, wireMs, wireMs / period, logFiles,
         logRows, rssStart, rssEnd, rssMax, trend ? static_cast<long>(trend->pointCount()) : -1L,
         probe ? lateTicks : -1L, probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs,
-        simRealtime ? 1 : 0, opt.engineThread ? "thread" : "window");
+        simRealtime ? 1 : 0, opt.engineThread ? "thread" : "window",
+        static_cast<double>(cpuAfter - cpuBefore - (probe ? probe->cpuNanos() : 0)) / 1e3 * perTick);
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
     std::fflush(stdout);

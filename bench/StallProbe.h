@@ -38,6 +38,8 @@ public:
             thread_.join();
     }
 
+    // After stop(): the probe's own CPU time, so that a figure of the whole process can leave it out.
+    long long cpuNanos() const { return cpuNanos_; }
     // After stop(): the samples taken.
     std::vector<Sample> samples() const { return {samples_.begin(), samples_.begin() + static_cast<long>(count_)}; }
 
@@ -70,11 +72,15 @@ private:
             ++count_;
             due += period_;
         }
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        cpuNanos_ = static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec;
     }
 
     long long period_;
     std::vector<Sample> samples_;
     std::size_t count_ = 0;  // written by the probe's thread only; read after it has ended
+    long long cpuNanos_ = 0;  // likewise
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
