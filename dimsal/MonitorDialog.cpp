@@ -122,10 +122,11 @@ void MonitorDialog::bindControls()
 void MonitorDialog::connectSession()
 {
     PollSession* s = &session();
-    // On the engine's own thread a tick does not wait for the window: what a person typed reaches
-    // the session after it. While polling, only the units can be typed, and the toggle hands them
-    // over itself.
-    connect(s, &PollSession::tickStarting, this, [this] { saveForm(); });
+    // A tick on the engine's own thread does not wait for the window, and has no need to: while
+    // polling, the fields a tick would take are read-only and the units toggle hands them over
+    // itself. Taking the form after each tick would only cost two waits for the engine's thread.
+    if (!engine_.onOwnThread())
+        connect(s, &PollSession::tickStarting, this, [this] { saveForm(); });
     connect(s, &PollSession::valuesUpdated, this, [this] { showSession(); });
     connect(s, &PollSession::countersChanged, this, [this] { showSession(); });
     connect(s, &PollSession::recordingEnded, this, [this] { loadForm(); });
