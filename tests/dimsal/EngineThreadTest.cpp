@@ -65,9 +65,11 @@ TEST_F(EngineThread, TheCycleRunsOnItsOwnThreadAndTheWindowAndViewsShowIt)
     ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
 
     control<QPushButton>(1095)->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(control<QLineEdit>(1090)->isReadOnly());
     const unsigned judged = replies();
+    runWindowUntil([&] {
+        return !control<QLineEdit>(1090)->isReadOnly() && control<QLineEdit>(1051)->text() == QString::number(judged);
+    });
+    EXPECT_FALSE(control<QLineEdit>(1090)->isReadOnly()) << "the controls were given back";
     EXPECT_EQ(control<QLineEdit>(1051)->text(), QString::number(judged)) << "the last counts are shown";
     EXPECT_EQ(control<QLineEdit>(1015)->text(),
               onEngine([](PollSession& s) { return s.readings().values().valueTexts[4]; }));
@@ -112,11 +114,11 @@ TEST_F(EngineThread, TicksGoOnWhileTheWindowIsBusyAndNoCountIsLost)
     ASSERT_GE(replies(), before + 2) << "two ticks went by while the window was busy";
 
     control<QPushButton>(1095)->click();
-    QCoreApplication::processEvents();
     const unsigned judged = replies();
+    const unsigned requests = onEngine([](PollSession& s) { return s.requestCount(); });
+    runWindowUntil([&] { return control<QLineEdit>(1051)->text() == QString::number(judged); });
     EXPECT_EQ(control<QLineEdit>(1051)->text(), QString::number(judged));
-    EXPECT_EQ(control<QLineEdit>(1052)->text(),
-              QString::number(onEngine([](PollSession& s) { return s.requestCount(); })));
+    EXPECT_EQ(control<QLineEdit>(1052)->text(), QString::number(requests));
     EXPECT_TRUE(prompter.boxes.empty());
     ASSERT_EQ(readings.size(), judged) << "a reading for every reply, none taken twice";
     for (std::size_t i = 1; i < readings.size(); ++i)
