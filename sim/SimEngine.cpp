@@ -9,8 +9,11 @@ constexpr long kConfigLineBaud = 9600;
 
 }  // namespace
 
-SimEngine::SimEngine(const SimOptions& options) : options_(options), transducer_(options.setup)
-{ }
+SimEngine::SimEngine(const SimOptions& options) : options_(options)
+{
+    for (const TransducerSetup& setup : lineSetups(options))
+        stations_.push_back({Transducer(setup), faultsAimedAt(options, setup.settings.address)});
+}
 
 EngineOutput SimEngine::receive(std::span<const std::uint8_t> bytes, double seconds)
 {
@@ -22,46 +25,62 @@ EngineOutput SimEngine::lineIdle(double seconds)
     return handle(assembler_.lineIdle(), seconds);
 }
 
-bool SimEngine::nextReplyFaulty() const
+bool SimEngine::nextReplyFaulty(std::size_t index) const
 {
-    return options_.faultEvery <= 1 || (repliesAnswered_ + 1) % options_.faultEvery == 0;
+    const Station& station = stations_.at(index);
+    return station.faultsAimed
+        && (options_.faultEvery <= 1 || (station.repliesAnswered + 1) % options_.faultEvery == 0);
 }
 
 EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds)
 {
     EngineOutput out;
+    const bool several = stations_.size() > 1;
     for (const Request& request : requests) {
-        // Pacing follows the line the request came on, as it was before any write changes it.
-        const std::uint8_t settingsBefore = transducer_.linkSettings();
-        const bool faulty = nextReplyFaulty();
-        std::optional<Reply> reply = transducer_.answer(request, seconds, faulty);
-        if (reply)
-            ++repliesAnswered_;
-        if (reply && !(faulty && options_.silent)) {
-            Transmission t;
-            t.framing = reply->framing;
-            t.frame = encodeFrame(reply->framing, reply->pdu, faulty ? options_.replyFaults : ReplyFaults{});
-            const bool configExchange = request.pdu.size() >= 2 && request.pdu[0] == 0
-                && (request.pdu[1] == kReadConfig || request.pdu[1] == kWriteConfig);
-            if (options_.pace) {
-                t.characterMicros = configExchange ? characterTimeMicros(kConfigLineBaud, 7, false, 2)
-                                                   : characterTimeMicros(settingsBefore);
-                t.requestWireMicros = static_cast<long>(request.wire.size()) * t.characterMicros;
-            }
-            if (faulty && options_.split && t.frame.size() > 1) {
-                const auto half = static_cast<std::ptrdiff_t>(t.frame.size() / 2);
-                t.pieces.push_back({options_.delayMs, Bytes(t.frame.begin(), t.frame.begin() + half)});
-                t.pieces.push_back({options_.delayMs + kSplitPauseMs, Bytes(t.frame.begin() + half, t.frame.end())});
-            } else {
-                t.pieces.push_back({options_.delayMs, t.frame});
-            }
-            if (reply->imageWritten && transducer_.linkSettings() != settingsBefore)
-                t.newSettings = transducer_.linkSettings();
-            out.replies.push_back(std::move(t));
-        }
         out.received.push_back(request);
+        if (several && !request.pdu.empty() && request.pdu[0] == 0)
+            continue;
+        // Addresses on the line are distinct, so at most one transducer answers.
+        for (std::size_t index = 0; index < stations_.size(); ++index) {
+            Station& station = stations_[index];
+            // Pacing follows the line the request came on, as it was before any write changes it.
+            const std::uint8_t settingsBefore = station.transducer.linkSettings();
+            const bool faulty = nextReplyFaulty(index);
+            std::optional<Reply> reply = station.transducer.answer(request, seconds, faulty);
+            if (!reply)
+                continue;
+            ++station.repliesAnswered;
+            if (!(faulty && options_.silent))
+                out.replies.push_back(transmission(request, *reply, faulty, settingsBefore, station.transducer));
+            break;
+        }
     }
     return out;
+}
+
+Transmission SimEngine::transmission(const Request& request, const Reply& reply, bool faulty,
+                                     std::uint8_t settingsBefore, const Transducer& from) const
+{
+    Transmission t;
+    t.framing = reply.framing;
+    t.frame = encodeFrame(reply.framing, reply.pdu, faulty ? options_.replyFaults : ReplyFaults{});
+    const bool configExchange = request.pdu.size() >= 2 && request.pdu[0] == 0
+        && (request.pdu[1] == kReadConfig || request.pdu[1] == kWriteConfig);
+    if (options_.pace) {
+        t.characterMicros = configExchange ? characterTimeMicros(kConfigLineBaud, 7, false, 2)
+                                           : characterTimeMicros(settingsBefore);
+        t.requestWireMicros = static_cast<long>(request.wire.size()) * t.characterMicros;
+    }
+    if (faulty && options_.split && t.frame.size() > 1) {
+        const auto half = static_cast<std::ptrdiff_t>(t.frame.size() / 2);
+        t.pieces.push_back({options_.delayMs, Bytes(t.frame.begin(), t.frame.begin() + half)});
+        t.pieces.push_back({options_.delayMs + kSplitPauseMs, Bytes(t.frame.begin() + half, t.frame.end())});
+    } else {
+        t.pieces.push_back({options_.delayMs, t.frame});
+    }
+    if (reply.imageWritten && from.linkSettings() != settingsBefore)
+        t.newSettings = from.linkSettings();
+    return t;
 }
 
 }  // namespace sim

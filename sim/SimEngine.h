@@ -33,8 +33,11 @@ struct EngineOutput {
     std::vector<Transmission> replies;
 };
 
-// Everything the simulated transducer does between the bytes it receives and the bytes it sends,
-// without touching a file or a clock: the program feeds it and carries out what it returns.
+// Everything the simulated transducers on one line do between the bytes they receive and the
+// bytes they send, without touching a file or a clock: the program feeds it and carries out what
+// it returns. Each request is for the transducer at its address; with several on the line, a
+// request to address 0 (a broadcast, or the configuration exchange) draws no answer, since on a
+// real line nobody answers a broadcast and the exchange's answers would all collide.
 class SimEngine {
 public:
     explicit SimEngine(const SimOptions& options);
@@ -44,9 +47,13 @@ public:
     // The line has been quiet for a while.
     EngineOutput lineIdle(double seconds);
 
-    const Transducer& transducer() const { return transducer_; }
-    // Whether the faults spoil the next reply: every reply, or every N-th with --fault-every N.
-    bool nextReplyFaulty() const;
+    // The first transducer on the line: the only one of the single form.
+    const Transducer& transducer() const { return stations_.front().transducer; }
+    std::size_t transducerCount() const { return stations_.size(); }
+    const Transducer& transducer(std::size_t index) const { return stations_.at(index).transducer; }
+    // Whether the faults spoil the next reply of transducer `index`: every reply, or every N-th
+    // of its own with --fault-every N; never one of a transducer the faults are not aimed at.
+    bool nextReplyFaulty(std::size_t index = 0) const;
     // Received bytes not yet part of a frame.
     std::size_t pendingBytes() const { return assembler_.pendingBytes(); }
 
@@ -55,11 +62,19 @@ public:
 
 private:
     EngineOutput handle(std::vector<Request> requests, double seconds);
+    // The reply of `from` as it goes on the wire, cut into pieces.
+    Transmission transmission(const Request& request, const Reply& reply, bool faulty, std::uint8_t settingsBefore,
+                              const Transducer& from) const;
+
+    struct Station {
+        Transducer transducer;
+        bool faultsAimed = true;             // --fault-address: the faults hit this one
+        unsigned long repliesAnswered = 0;  // counts its replies for --fault-every
+    };
 
     SimOptions options_;
     FrameAssembler assembler_;
-    Transducer transducer_;
-    unsigned long repliesAnswered_ = 0;  // counts replies for --fault-every
+    std::vector<Station> stations_;
 };
 
 }  // namespace sim

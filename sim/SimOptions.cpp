@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include "ConfigBlock.h"
+#include "DeviceModel.h"
 #include "FirstFault.h"
 
 #include <QCommandLineParser>
@@ -84,10 +85,15 @@ const NumberOption kNumberOptions[] = {
      [](SimOptions& o, std::uint64_t n) { o.setup.settings.networkMode = static_cast<NetworkMode>(byteOf(n)); }},
     {"delay", 600000, [](SimOptions& o, std::uint64_t n) { o.delayMs = static_cast<int>(n); }},
     {"seed", UINT64_MAX, [](SimOptions& o, std::uint64_t n) { o.setup.seed = n; }},
+    {"fault-address", 0xFF, [](SimOptions& o, std::uint64_t n) { o.faultAddress = byteOf(n); }},
 };
 
 const QString kFault = QStringLiteral("fault");
 const QString kFaultEvery = QStringLiteral("fault-every");
+const QString kTransducer = QStringLiteral("transducer");
+
+// The addresses a Modbus line gives its slaves; 0 is the broadcast, 248 and up are reserved.
+constexpr std::uint64_t kLastSlaveAddress = 247;
 
 template <typename Option, std::size_t count>
 const Option* findOption(const Option (&options)[count], const QString& name)
@@ -101,7 +107,8 @@ const Option* findOption(const Option (&options)[count], const QString& name)
 
 bool takesValue(const QString& name)
 {
-    return findOption(kPathOptions, name) || findOption(kNumberOptions, name) || name == kFault || name == kFaultEvery;
+    return findOption(kPathOptions, name) || findOption(kNumberOptions, name) || name == kFault || name == kFaultEvery
+        || name == kTransducer;
 }
 
 // Single-dash words are read as the parser does by default, letter by letter: "-h" is help and
@@ -110,7 +117,7 @@ void addOptions(QCommandLineParser& parser)
 {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addOption(QCommandLineOption(QStringLiteral("pace")));
-    QStringList withValue = {kFault, kFaultEvery};
+    QStringList withValue = {kFault, kFaultEvery, kTransducer};
     for (const PathOption& p : kPathOptions)
         withValue.append(QLatin1String(p.name));
     for (const NumberOption& n : kNumberOptions)
@@ -146,6 +153,31 @@ std::string applyFault(SimOptions& o, const std::optional<std::string>& kind)
     return {};
 }
 
+// ADDR[:MODEL]: a slave address and a model with its default map, each address once on the line.
+std::string applyTransducer(SimOptions& o, const std::optional<std::string>& value)
+{
+    if (!value)
+        return "--transducer needs a value";
+    const std::size_t colon = value->find(':');
+    const auto address = parseNumber(value->substr(0, colon), kLastSlaveAddress);
+    if (!address || *address == 0)
+        return "--transducer: '" + *value + "' is not an address from 1 to 247";
+    LineTransducer t;
+    t.address = byteOf(*address);
+    if (colon != std::string::npos) {
+        const auto model = parseNumber(value->substr(colon + 1), 0xFFFF);
+        if (!model || !findDeviceModel(static_cast<int>(*model)))
+            return "--transducer: '" + *value + "' names no model the simulator knows (100, 200, 300, 400, 401)";
+        t.modelId = static_cast<int>(*model);
+    }
+    for (const LineTransducer& other : o.transducers) {
+        if (other.address == t.address)
+            return "--transducer: address " + std::to_string(t.address) + " is given twice";
+    }
+    o.transducers.push_back(t);
+    return {};
+}
+
 // Applies one option as the parser found it; what is wrong with it, empty when nothing is. `value`
 // is empty for an option that takes none and for one whose value the line lacks.
 std::string applyOption(SimOptions& o, const QString& name, const std::optional<std::string>& value)
@@ -157,6 +189,8 @@ std::string applyOption(SimOptions& o, const QString& name, const std::optional<
         o.pace = true;
     } else if (name == kFault) {
         return applyFault(o, value);
+    } else if (name == kTransducer) {
+        return applyTransducer(o, value);
     } else if (name == kFaultEvery) {
         const auto n = value ? parseNumber(*value, 1000000) : std::nullopt;
         if (!n || *n == 0)
@@ -202,6 +236,9 @@ std::string readArguments(QCommandLineParser& parser, const QStringList& args, q
         if (std::string error = applyOption(o, name, value); !error.empty())
             return error;
     }
+    // Two ways of saying which transducers are on the line: taking one would drop the other.
+    if (!o.transducers.empty() && (parser.isSet(QStringLiteral("address")) || parser.isSet(QStringLiteral("model"))))
+        return "--transducer cannot be combined with --address or --model";
     // Qt fails a line for an unknown name, a missing value or a value given to an option that
     // takes none; only the last is left.
     if (!wellFormed && !valueToCome)
@@ -231,9 +268,52 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         bad.error = "--device and --link exclude each other";
         return bad;
     }
+    if (o.faultAddress) {
+        bool onLine = false;
+        for (const TransducerSetup& setup : lineSetups(o))
+            onLine = onLine || setup.settings.address == *o.faultAddress;
+        if (!onLine) {
+            bad.error = "--fault-address: no transducer at address " + std::to_string(*o.faultAddress);
+            return bad;
+        }
+    }
     ParseResult good;
     good.options = o;
     return good;
+}
+
+std::vector<TransducerSetup> lineSetups(const SimOptions& options)
+{
+    if (options.transducers.empty())
+        return {options.setup};
+    std::vector<TransducerSetup> setups;
+    for (const LineTransducer& t : options.transducers) {
+        TransducerSetup setup = options.setup;
+        setup.modelId = t.modelId;
+        setup.settings.address = t.address;
+        // An odd multiplier keeps the seeds of different addresses apart, and the seed of one
+        // address does not depend on who else is on the line.
+        setup.seed = options.setup.seed ^ (std::uint64_t{t.address} * 0x9E3779B97F4A7C15ULL);
+        if (!faultsAimedAt(options, t.address))
+            setup.forcedException.reset();
+        setups.push_back(setup);
+    }
+    return setups;
+}
+
+bool faultsAimedAt(const SimOptions& options, std::uint8_t address)
+{
+    return !options.faultAddress || *options.faultAddress == address;
+}
+
+std::string configFilePath(const std::string& file, std::uint8_t address)
+{
+    const std::size_t nameAt = file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1;
+    std::size_t dot = file.rfind('.');
+    // A dot that starts the name (".dat") or sits in a folder's name is no extension.
+    if (dot == std::string::npos || dot <= nameAt)
+        dot = file.size();
+    return file.substr(0, dot) + '-' + std::to_string(address) + file.substr(dot);
 }
 
 std::string helpText()
@@ -242,6 +322,8 @@ std::string helpText()
                [--cell-size N] [--network BYTE] [--fault KIND] [--fault-every N]
                [--delay MS] [--pace]
                [--frames FILE] [--seed N] [--save-config FILE]
+       qzv-sim --transducer ADDR[:MODEL] [--transducer ADDR[:MODEL]]... [--fault-address N]
+               [other options as above, without --model and --address]
 
 A simulated QZV transducer on a serial line. Without --device it opens a new pseudo-terminal
 and prints its path as the first line of standard output; point the programs' port at it
@@ -252,6 +334,11 @@ and prints its path as the first line of standard output; point the programs' po
   --model ID       model identifier: 100, 200, 300, 400, 401 have their default register
                    maps; any other number names no model (empty map)        [401]
   --address N      Modbus address                                            [1]
+  --transducer ADDR[:MODEL]
+                   one of several transducers on the line: address 1..247, model 100,
+                   200, 300, 400 or 401 [401]; each measures its own values. A request
+                   to an address nobody has, a broadcast and, with more than one,
+                   the configuration exchange (address 0) get no answer
   --settings BYTE  line settings: bit 7 RTU, bits 6-5 parity (0 none, 2 even, 3 odd),
                    bit 4 two stop bits, bits 3-0 baud code (2..10 = 1200..115200) [0x15]
   --cell-size N    memory cell size in bytes                                 [2]
@@ -266,6 +353,8 @@ and prints its path as the first line of standard output; point the programs' po
                    (may be given more than once)
   --fault-every N  the faults spoil only every N-th reply (replies 1..N-1 good, N bad, ...);
                    without it, every reply                                   [1]
+  --fault-address N
+                   the faults hit only the transducer at address N         [all]
   --delay MS       wait MS milliseconds before answering                     [0]
   --pace           run at the character time of the line (the configuration exchange
                    at 9600 7N2, register reads at the line settings): a request counts
@@ -275,7 +364,9 @@ and prints its path as the first line of standard output; point the programs' po
   --seed N         seed of the simulated measurements                        [0]
   --save-config FILE
                    write this transducer's configuration as a .dat file, as the
-                   configuration tool would save it after reading it, then serve
+                   configuration tool would save it after reading it, then serve;
+                   with several transducers one file each, FILE with -ADDR before
+                   its extension (QZV_300.dat: QZV_300-3.dat)
   --help           this text
 
 Numbers are decimal or 0x hex. SIGINT or SIGTERM end it.

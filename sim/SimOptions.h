@@ -10,10 +10,19 @@
 
 namespace sim {
 
+// One transducer of --transducer ADDR[:MODEL].
+struct LineTransducer {
+    std::uint8_t address = 1;
+    int modelId = TransducerSetup{}.modelId;
+};
+
 struct SimOptions {
     std::string device;       // --device: serve this serial device instead of a new pty
     std::string link;         // --link: symbolic link to the pty
     TransducerSetup setup;    // --model, --address, --settings, --cell-size, --network, --seed, exception=N
+    // --transducer, in the order given; empty: the one transducer of --address and --model.
+    std::vector<LineTransducer> transducers;
+    std::optional<std::uint8_t> faultAddress;  // --fault-address: the faults hit only this one
     ReplyFaults replyFaults;  // bad-checksum, lowercase, stray-byte, no-cr
     bool silent = false;
     bool split = false;
@@ -39,6 +48,17 @@ ParseResult parseCommandLine(const std::vector<std::string>& args);
 std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max);
 
 std::string helpText();
+
+// The transducers on the line, in the order given: the one of `setup`, or one per --transducer,
+// each with the shared line settings and its own seed, so that no two measure alike. A forced
+// exception stays only with those the faults are aimed at.
+std::vector<TransducerSetup> lineSetups(const SimOptions& options);
+// Whether the faults of the options hit the transducer at `address`.
+bool faultsAimedAt(const SimOptions& options, std::uint8_t address);
+
+// Where --save-config FILE puts the file of the transducer at `address` when several share the
+// line: "-ADDR" before the extension ("QZV_300.dat" -> "QZV_300-3.dat").
+std::string configFilePath(const std::string& file, std::uint8_t address);
 
 // The settings text a serial device is configured from, for the line a settings byte describes:
 // "baud,parity,data,stop" with 7 data bits in ASCII mode and 8 in RTU ("9600,НЕТ,7,2").

@@ -100,12 +100,19 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
     }
 
     SimEngine engine(options);
-    // Written before the path is printed, so whoever waits for the path finds the file complete.
-    if (!options.saveConfigFile.empty() && !saveConfiguration(engine.transducer(), options.saveConfigFile)) {
-        std::fprintf(stderr, "qzv-sim: cannot write %s\n", options.saveConfigFile.c_str());
-        if (linked)
-            unlink(options.link.c_str());
-        return 1;
+    // Written before the path is printed, so whoever waits for the path finds the files complete.
+    // Several transducers need a file each, told apart by address.
+    for (std::size_t index = 0; !options.saveConfigFile.empty() && index < engine.transducerCount(); ++index) {
+        const Transducer& transducer = engine.transducer(index);
+        const std::string file = engine.transducerCount() > 1
+            ? configFilePath(options.saveConfigFile, transducer.address())
+            : options.saveConfigFile;
+        if (!saveConfiguration(transducer, file)) {
+            std::fprintf(stderr, "qzv-sim: cannot write %s\n", file.c_str());
+            if (linked)
+                unlink(options.link.c_str());
+            return 1;
+        }
     }
 
     std::printf("%s\n", path.c_str());

@@ -6,7 +6,7 @@
 
 namespace sim {
 
-// Runs one simulated transducer on its line until `stopRequested` is set: opens the line (a new
+// Runs the simulated transducers on their line until `stopRequested` is set: opens the line (a new
 // pty, or the device of the options), prints the line's path on standard output, answers every
 // request with the faults the options ask for, and logs the frames. SIGINT, SIGTERM and SIGHUP
 // are expected to be blocked by the caller: they are let in only while the loop waits, so none is

@@ -1,4 +1,4 @@
-// qzv-sim: one simulated QZV transducer on a pseudo-terminal or a serial device.
+// qzv-sim: simulated QZV transducers, one or several, on a pseudo-terminal or a serial device.
 #include "SimOptions.h"
 #include "SimRunner.h"
 

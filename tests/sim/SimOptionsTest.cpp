@@ -180,11 +180,135 @@ TEST(SimOptions, HelpAndLineSettingsText)
     const std::string help = sim::helpText();
     for (const char* word : {"--device", "--link", "--model", "--address", "--settings", "--cell-size", "--network",
                              "--fault", "silent", "bad-checksum", "lowercase", "split", "stray-byte", "exception=N",
-                             "no-cr", "--fault-every", "--delay", "--pace", "--frames", "--seed", "--save-config"})
+                             "no-cr", "--fault-every", "--delay", "--pace", "--frames", "--seed", "--save-config",
+                             "--transducer", "--fault-address"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 
     EXPECT_EQ(sim::lineSettingsText(0x15), "9600,НЕТ,7,2");
     EXPECT_EQ(sim::lineSettingsText(0xD5), "9600,ЧЕТ,8,2");
     EXPECT_EQ(sim::lineSettingsText(0x67), "19200,НЕЧЕТ,7,1");
     EXPECT_EQ(sim::lineSettingsText(0x80), "9600,НЕТ,8,1");
+}
+
+// Several transducers on one line: --transducer ADDR[:MODEL], each address once, a model the
+// simulator has a map for; never mixed with the single form's --address and --model.
+TEST(SimOptions, TransducersOnTheLine)
+{
+    struct Good {
+        std::vector<std::string> args;
+        std::vector<sim::LineTransducer> transducers;
+        std::optional<std::uint8_t> faultAddress;
+    };
+    const Good good[] = {
+        {{"--transducer", "1:401", "--transducer", "2:300", "--transducer", "7:100"}, {{1, 401}, {2, 300}, {7, 100}}, {}},
+        {{"--transducer=5"}, {{5, 401}}, {}},
+        {{"--transducer", "0xF7:0x190"}, {{247, 400}}, {}},
+        {{"--transducer", "3:200", "--transducer", "4", "--fault-address", "4", "--fault", "silent"},
+         {{3, 200}, {4, 401}},
+         4},
+        // The single form may aim its faults at its own address, wherever the address is given.
+        {{"--fault-address", "9", "--address", "9"}, {}, 9},
+        {{"--fault-address=1"}, {}, 1},
+    };
+    for (const Good& c : good) {
+        const auto r = parseCommandLine(c.args);
+        ASSERT_TRUE(r.options) << c.args[1] << ": " << r.error;
+        ASSERT_EQ(r.options->transducers.size(), c.transducers.size()) << c.args[1];
+        for (std::size_t k = 0; k < c.transducers.size(); ++k) {
+            EXPECT_EQ(r.options->transducers[k].address, c.transducers[k].address) << c.args[1];
+            EXPECT_EQ(r.options->transducers[k].modelId, c.transducers[k].modelId) << c.args[1];
+        }
+        EXPECT_EQ(r.options->faultAddress, c.faultAddress) << c.args[1];
+    }
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {{"--transducer"}, "--transducer needs a value"},
+        {{"--transducer", "0"}, "--transducer: '0' is not an address from 1 to 247"},
+        {{"--transducer", "248:100"}, "--transducer: '248:100' is not an address from 1 to 247"},
+        {{"--transducer", "x:100"}, "--transducer: 'x:100' is not an address from 1 to 247"},
+        {{"--transducer", ":100"}, "--transducer: ':100' is not an address from 1 to 247"},
+        {{"--transducer", "3:500"}, "--transducer: '3:500' names no model the simulator knows (100, 200, 300, 400, 401)"},
+        {{"--transducer", "3:"}, "--transducer: '3:' names no model the simulator knows (100, 200, 300, 400, 401)"},
+        {{"--transducer", "3:100:1"}, "--transducer: '3:100:1' names no model the simulator knows (100, 200, 300, 400, 401)"},
+        {{"--transducer", "3:100", "--transducer", "0x3:200"}, "--transducer: address 3 is given twice"},
+        {{"--transducer", "3", "--address", "4"}, "--transducer cannot be combined with --address or --model"},
+        {{"--model", "100", "--transducer", "3"}, "--transducer cannot be combined with --address or --model"},
+        {{"--transducer", "3", "--fault-address", "4"}, "--fault-address: no transducer at address 4"},
+        {{"--address", "3", "--fault-address", "1"}, "--fault-address: no transducer at address 1"},
+        {{"--fault-address", "256"}, "--fault-address: '256' is not a number from 0 to 255"},
+        {{"--fault-address"}, "--fault-address needs a value"},
+        // The first fault in the order given, as for every other option.
+        {{"--transducer", "3", "--transducer", "3", "--fault", "loud"}, "--transducer: address 3 is given twice"},
+        {{"--fault", "loud", "--transducer", "3", "--transducer", "3"}, "unknown fault 'loud'"},
+        {{"--address", "3", "--transducer", "3", "--verbose"}, "--transducer cannot be combined with --address or --model"},
+    };
+    for (const Bad& c : bad) {
+        const auto r = parseCommandLine(c.args);
+        EXPECT_FALSE(r.options) << c.error;
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+// What each transducer on the line is made of: the single form's one untouched, several each
+// with the shared line, their own model and seed, and the forced exception only where aimed.
+TEST(SimOptions, LineSetups)
+{
+    auto options = [](std::vector<std::string> args) {
+        const auto r = parseCommandLine(args);
+        EXPECT_TRUE(r.options) << r.error;
+        return r.options.value_or(sim::SimOptions{});
+    };
+
+    const sim::SimOptions single = options({"--address", "5", "--model", "300", "--seed", "7", "--fault", "exception=4"});
+    const auto one = sim::lineSetups(single);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].settings.address, 5);
+    EXPECT_EQ(one[0].modelId, 300);
+    EXPECT_EQ(one[0].seed, 7u);
+    EXPECT_EQ(one[0].forcedException, 4);
+
+    const sim::SimOptions several = options({"--transducer", "1", "--transducer", "2:100", "--settings", "0xD5",
+                                             "--seed", "7", "--fault", "exception=4", "--fault-address", "2"});
+    const auto setups = sim::lineSetups(several);
+    ASSERT_EQ(setups.size(), 2u);
+    EXPECT_EQ(setups[0].settings.address, 1);
+    EXPECT_EQ(setups[0].modelId, 401);
+    EXPECT_EQ(setups[1].settings.address, 2);
+    EXPECT_EQ(setups[1].modelId, 100);
+    for (const sim::TransducerSetup& s : setups)
+        EXPECT_EQ(s.settings.linkSettings, 0xD5);
+    EXPECT_NE(setups[0].seed, setups[1].seed);
+    EXPECT_FALSE(setups[0].forcedException);
+    EXPECT_EQ(setups[1].forcedException, 4);
+    EXPECT_FALSE(sim::faultsAimedAt(several, 1));
+    EXPECT_TRUE(sim::faultsAimedAt(several, 2));
+
+    // A transducer's seed follows --seed and its address, not who else is on the line.
+    const auto alone = sim::lineSetups(options({"--transducer", "2:100", "--seed", "7"}));
+    EXPECT_EQ(alone[0].seed, setups[1].seed);
+    const auto reseeded = sim::lineSetups(options({"--transducer", "2:100", "--seed", "8"}));
+    EXPECT_NE(reseeded[0].seed, setups[1].seed);
+}
+
+TEST(SimOptions, ConfigFilePathPerAddress)
+{
+    struct Case {
+        const char* file;
+        std::uint8_t address;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"QZV_300.dat", 3, "QZV_300-3.dat"},
+        {"/tmp/qzv0.dat", 247, "/tmp/qzv0-247.dat"},
+        {"/tmp/a.b/line", 1, "/tmp/a.b/line-1"},
+        {"/tmp/line.tar.dat", 2, "/tmp/line.tar-2.dat"},
+        {"/tmp/.dat", 5, "/tmp/.dat-5"},
+        {"conf", 9, "conf-9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim::configFilePath(c.file, c.address), c.path) << c.file;
 }

@@ -1,4 +1,5 @@
 // qzv-sim driven over its own pseudo-terminal, the way the programs meet it.
+#include "ConfigFile.h"
 #include "FrameCodec.h"
 #include "PtyPeer.h"
 #include "SimFrames.h"
@@ -365,4 +366,89 @@ TEST(SimProgram, ServesAGivenDevice)
     EXPECT_EQ(adapter.receiveText(150, 3000), ":01E40064B7\r\n");
     adapter.send(Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xCD});
     EXPECT_EQ(adapter.receive(150, 3000).size(), 3u + 22 + 2);
+}
+
+// Three transducers on one line, each at its own address with its own model's map; whoever no
+// one on the line is, and a configuration exchange that all three would answer at once, get
+// silence.
+TEST(SimProgram, SeveralTransducersShareTheLine)
+{
+    SimProcess sim({"--transducer", "1:401", "--transducer", "2:300", "--transducer", "7:100"});
+    Client line(sim.devicePath());
+    struct Read {
+        std::uint8_t address;
+        std::uint8_t quantity;
+        Bytes head;  // address, function, byte count or exception code; empty: silence
+    };
+    const Read reads[] = {
+        {1, 37, {1, 0x04, 87}},   {2, 26, {2, 0x04, 52}},   {7, 11, {7, 0x04, 22}}, {9, 1, {}},
+        {2, 27, {2, 0x84, 0x02}}, {7, 26, {7, 0x84, 0x02}},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(int(r.address));
+        line.send(ascii({r.address, 0x04, 0x00, 0x00, 0x00, r.quantity}));
+        if (r.head.empty()) {
+            EXPECT_TRUE(line.receive(150, 400).empty());
+            continue;
+        }
+        const Bytes reply = decodeAscii(line.receiveText());
+        ASSERT_GE(reply.size(), 3u);
+        EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), r.head);
+        EXPECT_EQ(reply.size(), r.head[1] == 0x04 ? 3u + r.head[2] : 3u);
+    }
+    line.send(Bytes{0x07, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xAB});  // RTU, answered in RTU
+    EXPECT_EQ(line.receive().size(), 3u + 22 + 2);
+    line.send(":006400009C\r\n");
+    EXPECT_TRUE(line.receive(150, 400).empty());
+}
+
+TEST(SimProgram, FaultAimedAtOneAddressLeavesTheOthersAlone)
+{
+    SimProcess sim({"--transducer", "1:100", "--transducer", "2:100", "--fault", "silent", "--fault-address", "2"});
+    Client line(sim.devicePath());
+    line.send(ascii({2, 0x04, 0x00, 0x00, 0x00, 0x0B}));
+    EXPECT_TRUE(line.receive(150, 400).empty());
+    line.send(ascii({1, 0x04, 0x00, 0x00, 0x00, 0x0B}));
+    EXPECT_EQ(decodeAscii(line.receiveText()).size(), 3u + 22);
+}
+
+// --save-config: one file for one transducer, under the name given; one per transducer, "-ADDR"
+// before the extension, when several share the line.
+TEST(SimProgram, SaveConfigNamesAFilePerTransducer)
+{
+    struct Saved {
+        const char* file;
+        std::uint32_t deviceId;
+        std::uint8_t address;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<Saved> files;
+    };
+    const Case cases[] = {
+        {{"--model", "300", "--address", "3"}, {{"QZV_300.dat", 300, 3}}},
+        {{"--transducer", "3:300"}, {{"QZV_300.dat", 300, 3}}},
+        {{"--transducer", "3:300", "--transducer", "12:100"}, {{"QZV_300-3.dat", 300, 3}, {"QZV_300-12.dat", 100, 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        std::vector<std::string> args = c.args;
+        args.push_back("--save-config");
+        args.push_back(dir.filePath("QZV_300.dat").toStdString());
+        SimProcess sim(args);
+        QStringList expected;
+        for (const Saved& saved : c.files) {
+            expected.append(QString::fromLatin1(saved.file));
+            QFile file(dir.filePath(saved.file));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << saved.file;
+            const ConfigFileReadResult read = decodeConfigFile(file.readAll());
+            ASSERT_TRUE(read.complete) << saved.file;
+            EXPECT_EQ(read.contents.deviceId, saved.deviceId) << saved.file;
+            EXPECT_EQ(read.contents.settings.address, saved.address) << saved.file;
+        }
+        expected.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    }
 }
