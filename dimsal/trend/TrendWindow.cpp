@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPen>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -165,7 +166,7 @@ TrendWindow::TrendWindow(Prompter& prompter, QWidget* parent, std::size_t capaci
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setInterval(kRedrawMs);
     connect(redrawTimer_, &QTimer::timeout, this, [this] {
-        if (dirty_ && !isPaused())
+        if (redrawDue())
             redraw();
         else if (refine_)
             drawCurves();
@@ -255,6 +256,11 @@ void TrendWindow::showCurve(int parameter, bool shown)
         curve = new QLineSeries(chart_);
         curve->setName(parameterName(parameter));
         chart_->addSeries(curve);
+        // A hairline: a wider pen is stroked into an outline at every redraw, a third of its cost.
+        QPen pen = curve->pen();
+        pen.setCosmetic(true);
+        pen.setWidth(1);
+        curve->setPen(pen);
         curve->attachAxis(timeAxis_);
         curve->attachAxis(valueAxis_);
     } else if (!shown && curve) {
@@ -327,7 +333,23 @@ void TrendWindow::addValues(std::int64_t timeMs, const std::array<QString, kValu
         if (TrendSeries* s = series_[static_cast<std::size_t>(j)].get())
             s->append(timeMs, valueOf(texts[static_cast<std::size_t>(j)]));
     }
-    dirty_ = true;
+    newestMs_ = timeMs;
+    pointsPending_ = true;
+    dirty_ = dirty_ || retitle;
+}
+
+bool TrendWindow::redrawDue() const
+{
+    if (isPaused())
+        return false;
+    if (dirty_ || !spanTaken_)
+        return dirty_ || pointsPending_;
+    if (!pointsPending_)
+        return false;
+    // New points wait until the newest has moved on by a pixel column: drawn sooner, the curves
+    // would look the same, and each redraw of a long window costs milliseconds.
+    const std::int64_t columnMs = std::int64_t{windowMinutes()} * 60 * 1000 / std::max(1, drawnColumns_);
+    return newestMs_ - spanToMs_ >= columnMs;
 }
 
 void TrendWindow::showLog(const LogContents& log, const QString& name, std::int64_t timeBaseMs)
@@ -423,6 +445,7 @@ void TrendWindow::updateAxisTitle()
 void TrendWindow::redraw()
 {
     dirty_ = false;
+    pointsPending_ = false;
     // The time span: the last minutes up to the newest point, or a whole log.
     std::int64_t newest = std::numeric_limits<std::int64_t>::min();
     std::int64_t oldest = std::numeric_limits<std::int64_t>::max();

@@ -81,6 +81,11 @@ public:
     // Redraws the curves from the series now (the timer does it a few times a second, and only it
     // while polling: a new point just marks the picture out of date).
     void redraw();
+    // Whether the timer redraws at its next turn: a change of what is shown, or new points once
+    // the newest has moved a pixel column on from the last drawn; never while paused.
+    bool redrawDue() const;
+    // The pixel columns across the plot: the most points a curve is drawn with, two per column.
+    int plotColumns() const;
 
 private:
     void rebuildList(const std::array<bool, kValueBoxCount>& offered);
@@ -88,7 +93,6 @@ private:
     void showCurve(int parameter, bool shown);
     void updateAxisTitle();
     std::pair<double, double> drawCurves();
-    int plotColumns() const;
 
     Prompter& prompter_;
     std::size_t capacity_;
@@ -101,7 +105,10 @@ private:
     bool physical_ = false;
     bool unitsKnown_ = false;
     bool isLog_ = false;
+    // Something other than new points changed what the curves show: drawn at the next chance.
     bool dirty_ = false;
+    bool pointsPending_ = false;
+    std::int64_t newestMs_ = 0;
     // The span the curves were last taken from ([from, newest]); a zoom or a resize draws it again
     // at the plot's new resolution (`refine_`), paused or not, without taking newer points.
     bool spanTaken_ = false;

@@ -416,4 +416,31 @@ TEST_F(MonitorViews, TrendStartsAfreshWhenTheUnitsChangeAndSavesAPicture)
     EXPECT_EQ(prompter.boxes[0].caption, "График");
 }
 
+// New points are drawn once the newest has moved a pixel column on, or at once after a change of
+// what is shown; a paused trend waits.
+TEST_F(MonitorViews, TrendRedrawsNewPointsAPixelColumnApart)
+{
+    open();
+    auto* trend = static_cast<TrendWindow*>(dialog->openTrendWindow());
+    trend->setWindowMinutes(60);
+    std::array<QString, kValueBoxCount> texts;
+    texts.fill(QStringLiteral("5000"));
+    trend->addValues(1000, texts, false);
+    EXPECT_TRUE(trend->redrawDue()) << "the first points";
+    trend->redraw();
+    EXPECT_FALSE(trend->redrawDue());
+    const std::int64_t columnMs = 60LL * 60 * 1000 / trend->plotColumns();
+    ASSERT_GT(columnMs, 2);
+    trend->addValues(1000 + columnMs - 1, texts, false);
+    EXPECT_FALSE(trend->redrawDue()) << "within the column last drawn";
+    trend->addValues(1000 + columnMs, texts, false);
+    EXPECT_TRUE(trend->redrawDue()) << "a column on";
+    trend->setPaused(true);
+    EXPECT_FALSE(trend->redrawDue());
+    trend->setPaused(false);
+    trend->redraw();
+    trend->setChecked(4, true);
+    EXPECT_TRUE(trend->redrawDue()) << "another curve is shown";
+}
+
 }  // namespace
