@@ -8,8 +8,10 @@
 #include "ControlIds.h"
 #include "FrameCodec.h"
 #include "FunctionCodes.h"
+#include "LineStatistics.h"
 #include "MonitorDialog.h"
 #include "Prompter.h"
+#include "ReplyVerdict.h"
 #include "TrafficWindow.h"
 #include "TrendWindow.h"
 
@@ -22,8 +24,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QTableView>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -233,6 +237,52 @@ void BM_TrendRedraw(benchmark::State& state)
     state.counters["drawn"] = static_cast<double>(trend.curve(0)->count());
 }
 BENCHMARK(BM_TrendRedraw)->Arg(20000)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// "Обмен по линии" on its own at each tick of a 100 ms period, as the monitor feeds it: an RTU
+// request and its reply (26 rows, values changing from tick to tick), the line's figures, the
+// frames listed at every second tick (its 200 ms timer) and the window repainted. Argument: frames
+// listed before (0: the list fills; its 10 000: full, each new frame dropping the oldest). "list
+// paints" is how many paints of the list per tick.
+void BM_TrafficViewTick(benchmark::State& state)
+{
+    FilePrompter prompter;
+    TrafficWindow window(prompter);
+    window.show();
+    const int bytes = bench::replyDataBytes(bench::modelMap(300));
+    Bytes reply = bench::rtuReply(bytes);
+    const std::uint8_t requestData[2] = {0x00, 26};
+    const Bytes request = buildRtuRequest(1, kReadInputRegisters, 0, requestData);
+    ReplyVerdict good;
+    good.kind = FrameVerdict::Good;
+    LineStatistics statistics;
+    std::int64_t time = 1773483630000;
+    const auto tick = [&] {
+        reply[4] = static_cast<std::uint8_t>(time / 100);
+        reply[6] = static_cast<std::uint8_t>(time / 300);
+        window.addFrame(requestRecord(request, true, time));
+        window.addFrame(replyRecord(reply, good, true, time + 75));
+        statistics.countRequest();
+        statistics.countReply(good);
+        statistics.addResponseTime(std::chrono::microseconds(2000 + time % 700));
+        window.showStatistics(statistics.figures());
+        time += 100;
+        if (time % 200 == 0)
+            window.flush();
+    };
+    while (window.model().rowCount() < state.range(0))
+        tick();
+    QApplication::processEvents();
+    PaintCounter counter;
+    window.table()->viewport()->installEventFilter(&counter);
+    for (auto _ : state) {
+        tick();
+        QApplication::processEvents();
+    }
+    window.table()->viewport()->removeEventFilter(&counter);
+    state.counters["list paints"] =
+        benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TrafficViewTick)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

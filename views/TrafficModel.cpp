@@ -27,6 +27,7 @@ void TrafficModel::append(const FrameRecord& frame)
     if (rows_.size() >= capacity_) {
         beginRemoveRows({}, 0, 0);
         rows_.pop_front();
+        ++firstSerial_;
         endRemoveRows();
         ++dropped_;
         emit droppedChanged(dropped_);
@@ -51,6 +52,7 @@ void TrafficModel::append(std::vector<FrameRecord> frames)
     if (overflow > 0) {
         beginRemoveRows({}, 0, static_cast<int>(overflow) - 1);
         rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(overflow));
+        firstSerial_ += overflow;
         endRemoveRows();
     }
     const int first = static_cast<int>(rows_.size());
@@ -67,6 +69,7 @@ void TrafficModel::append(std::vector<FrameRecord> frames)
 void TrafficModel::clear()
 {
     beginResetModel();
+    firstSerial_ += rows_.size();
     rows_.clear();
     dropped_ = 0;
     endResetModel();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     std::size_t capacity() const { return capacity_; }
     std::size_t dropped() const { return dropped_; }
     const FrameRecord& frame(int row) const { return rows_[static_cast<std::size_t>(row)].frame; }
+    // The number the frame in `row` was given when it was listed: one more for each frame, never
+    // given twice (not even after clear()), so a view can keep what it drew of a frame while the
+    // rows above it are dropped.
+    std::uint64_t serial(int row) const { return firstSerial_ + static_cast<std::uint64_t>(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -57,5 +62,6 @@ private:
 
     std::size_t capacity_;
     std::size_t dropped_ = 0;
+    std::uint64_t firstSerial_ = 0;  // of rows_.front()
     std::deque<Row> rows_;
 };

@@ -3,6 +3,7 @@
 #include "FrameRecord.h"
 #include "LineStatistics.h"
 #include "TrafficModel.h"
+#include "TrafficTable.h"
 
 #include <QDialog>
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 class Prompter;
-class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -28,7 +28,8 @@ public:
                            std::size_t capacity = TrafficModel::kCapacity);
 
     void addFrame(const FrameRecord& frame);
-    // The counters and, where the program measures them, the response times (min, median, p95, max).
+    // The counters and, where the program measures them, the response times (min, median, p95, max),
+    // shown with the frames at the next redraw.
     void showStatistics(const LineStatistics::Figures& figures);
 
     void setPaused(bool paused);
@@ -46,9 +47,10 @@ public:
         flush();
         return model_;
     }
-    // Lists the frames that came since the last redraw.
+    // Lists the frames, and shows the figures, that came since the last redraw.
     void flush();
     QTableView* table() const { return table_; }
+    // The figures last handed in, as the window shows them (from its next redraw at the latest).
     QString statisticsText() const;
 
 private:
@@ -57,11 +59,15 @@ private:
     Prompter& prompter_;
     TrafficModel model_;
     // Frames are listed a few times a second, not one by one: a list redrawn at every frame
-    // would cost a fast poll cycle more than it shows.
+    // would cost a fast poll cycle more than it shows. The figures above it go with them, so the
+    // counts and the rows they count change together.
     std::vector<FrameRecord> pending_;
+    LineStatistics::Figures figures_;
+    bool figuresPending_ = false;
     QTimer* flushTimer_ = nullptr;
-    QLabel* statistics_ = nullptr;
-    QLabel* dropped_ = nullptr;
+    class FiguresBox;
+    FiguresBox* statistics_ = nullptr;
+    FiguresBox* dropped_ = nullptr;
     QPushButton* pause_ = nullptr;
-    QTableView* table_ = nullptr;
+    TrafficTable* table_ = nullptr;
 };
