@@ -2,6 +2,12 @@
 
 #include "TextCodec.h"
 
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace {
 
 // Length prefixes of a counted text: one byte below 0xFF; else 0xFF and a u16 below 0xFFFE;
@@ -11,6 +17,11 @@ constexpr std::uint16_t kUtf16Marker = 0xFFFE;
 constexpr std::uint16_t kLongerWord = 0xFFFF;
 
 }  // namespace
+
+void ByteWriter::reserve(qsizetype more)
+{
+    bytes_.reserve(bytes_.size() + more);
+}
 
 void ByteWriter::u8(std::uint8_t value)
 {
@@ -25,21 +36,36 @@ void ByteWriter::u32(std::uint32_t value)
 
 void ByteWriter::countedText(const QString& text)
 {
-    const QByteArray encoded = toCp1251(text);
-    const auto length = static_cast<std::uint64_t>(encoded.size());
-    if (length < kLongerByte) {
-        u8(static_cast<std::uint8_t>(length));
-    } else if (length < kUtf16Marker) {
-        u8(kLongerByte);
-        u8(static_cast<std::uint8_t>(length));
-        u8(static_cast<std::uint8_t>(length >> 8));
-    } else {
-        u8(kLongerByte);
-        u8(0xFF);
-        u8(0xFF);
-        u32(static_cast<std::uint32_t>(length));
+    // The text goes straight into the buffer, after room for the prefix of the longest it can
+    // come to (a character takes one byte, or shares a '?' with its other half); the prefix is
+    // put in front once the length is known, and the text moved up to it should it need less.
+    auto prefixSize = [](std::uint64_t length) -> qsizetype { return length < kLongerByte ? 1 : length < kUtf16Marker ? 3 : 7; };
+    const qsizetype at = bytes_.size();
+    const qsizetype room = prefixSize(static_cast<std::uint64_t>(text.size()));
+    const qsizetype needed = at + room + text.size();
+    if (needed > bytes_.capacity())
+        bytes_.reserve(std::max(needed, 2 * bytes_.capacity()));  // grown as appending would
+    bytes_.resize(at + room);
+    const auto length = static_cast<std::uint64_t>(appendCp1251(bytes_, text));
+    const qsizetype prefix = prefixSize(length);
+    if (prefix != room) {  // not with the usual one byte per character
+        if (prefix > room)
+            bytes_.resize(bytes_.size() + prefix - room);
+        std::memmove(bytes_.data() + at + prefix, bytes_.data() + at + room, static_cast<std::size_t>(length));
+        bytes_.resize(at + prefix + static_cast<qsizetype>(length));
     }
-    bytes_.append(encoded);
+    char* out = bytes_.data() + at;
+    if (length < kLongerByte) {
+        out[0] = static_cast<char>(length);
+    } else if (length < kUtf16Marker) {
+        out[0] = static_cast<char>(kLongerByte);
+        out[1] = static_cast<char>(length & 0xFF);
+        out[2] = static_cast<char>(length >> 8);
+    } else {
+        out[0] = out[1] = out[2] = static_cast<char>(0xFF);
+        for (int i = 0; i < 4; ++i)
+            out[3 + i] = static_cast<char>(length >> (8 * i));
+    }
 }
 
 bool ByteReader::take(qsizetype count, const char*& data)
@@ -125,12 +151,8 @@ bool ByteReader::countedText(QString& text)
 
     if (utf16) {
         QString decoded(static_cast<qsizetype>(length), Qt::Uninitialized);
-        for (qsizetype i = 0; i < static_cast<qsizetype>(length); ++i) {
-            const auto lo = static_cast<std::uint8_t>(data[2 * i]);
-            const auto hi = static_cast<std::uint8_t>(data[2 * i + 1]);
-            decoded[i] = QChar(static_cast<char16_t>(lo | (hi << 8)));
-        }
-        text = decoded;
+        qFromLittleEndian<char16_t>(data, static_cast<qsizetype>(length), decoded.data());
+        text = std::move(decoded);
     } else {
         // Read in place: the converter takes no copy of the bytes.
         text = fromCp1251(QByteArray::fromRawData(data, static_cast<qsizetype>(byteCount)));

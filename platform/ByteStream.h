@@ -13,6 +13,8 @@ public:
     void u8(std::uint8_t value);
     void u32(std::uint32_t value);
     void countedText(const QString& text);  // converted to Windows-1251
+    // Room for this many more bytes, so that writing them does not grow the buffer step by step.
+    void reserve(qsizetype more);
     const QByteArray& bytes() const { return bytes_; }
 
 private:

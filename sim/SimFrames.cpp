@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace sim {
 
@@ -27,8 +28,7 @@ unsigned hexValue(std::uint8_t c)
     return c - 'A' + 10u;
 }
 
-// CRC-16/MODBUS a byte at a time from a table: the search for an RTU frame in noise runs it
-// over every candidate length at every position.
+// CRC-16/MODBUS a byte at a time from a table.
 struct CrcTable {
     std::uint16_t entry[256];
     constexpr CrcTable() : entry()
@@ -47,6 +47,43 @@ std::uint16_t crcStep(std::uint16_t crc, std::uint8_t byte)
 {
     return static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable.entry[(crc ^ byte) & 0xFF]);
 }
+
+// One bit of the register's shift, S (crcStep is S eight times after the byte is XORed in), and
+// its undoing: a bit shifted out at the low end shows as the top bit of 0xA001. Masks instead
+// of branches, and no table, keep the CRC frame search cheap where every branch and every
+// indexed load is instrumented (the fuzz build).
+std::uint16_t shiftBit(std::uint16_t r)
+{
+    return static_cast<std::uint16_t>((r >> 1) ^ (0xA001u & (0u - (r & 1u))));
+}
+
+std::uint16_t unshiftBit(std::uint16_t r)
+{
+    const unsigned top = r >> 15;
+    return static_cast<std::uint16_t>(((r ^ (0xA001u & (0u - top))) << 1) | top);
+}
+
+std::uint16_t unshiftByte(std::uint16_t r)
+{
+    for (int bit = 0; bit < 8; ++bit)
+        r = unshiftBit(r);
+    return r;
+}
+
+// The two bytes after a CRC, low byte first, take the register to 0, and no other two bytes do:
+// the latter holds because the high bytes of the table's entries all differ (so the step that
+// takes the register below 0x100 is the one whose byte cleared its low byte).
+constexpr bool highBytesDiffer()
+{
+    bool seen[256] = {};
+    for (const std::uint16_t e : kCrcTable.entry) {
+        if (seen[e >> 8])
+            return false;
+        seen[e >> 8] = true;
+    }
+    return true;
+}
+static_assert(highBytesDiffer());
 
 // Request length of the standard functions whose length the header fixes; 0 for the others.
 // `countAt` is set to the offset of a byte count that adds to the length, or 0.
@@ -88,6 +125,85 @@ std::size_t fixedRtuLength(std::uint8_t function, std::size_t& countAt, std::siz
 
 }  // namespace
 
+// How the finder works. Let R(n) be the register after the first n bytes, run from 0, and T the
+// byte step without a byte (S eight times), so that a byte b takes r to T(r ^ b). All of it is
+// linear, so run from 0xFFFF over the bytes p..e-1 the register ends at
+//     R(e) ^ T^(e-p) (R(p) ^ 0xFFFF),
+// and the bytes are a frame with its CRC exactly when that is 0 (see highBytesDiffer), that is
+// when, T being invertible,
+//     T^-e R(e)  ==  T^-p (R(p) ^ 0xFFFF).
+// The left side belongs to the end e alone, the right side to the start p alone. So each start
+// waits, from kMinFrame bytes after it on, in a bucket by its value; each new end looks in its
+// bucket, and the starts there with its value have their shortest frame end here. A start that
+// has waited kMaxFrame bytes waits no more. The values themselves follow byte by byte:
+//     T^-(n+1) R(n+1) = T^-n R(n) ^ T^-n b,  with  T^-n b = sum over b's bits i of S^(7-i) T^-n 0x80.
+namespace {
+
+std::size_t bucketOf(std::uint16_t value)
+{
+    return (value ^ (value >> 8)) & 0xFFu;
+}
+
+}  // namespace
+
+void CrcFrameFinder::append(std::span<const std::uint8_t> bytes)
+{
+    static_assert(kBuckets == 0x100, "bucketOf");
+    if (waiting_.empty())
+        waiting_.assign(kBuckets, 0);
+    // Room for the whole piece at once, so that a stream's first bytes do not grow it a step at a
+    // time (its capacity still doubles).
+    if (starts_.size() + bytes.size() > starts_.capacity())
+        starts_.reserve(std::max(2 * starts_.capacity(), starts_.size() + bytes.size()));
+    for (const std::uint8_t byte : bytes) {
+        const std::size_t position = first_ + starts_.size();
+        starts_.push_back({static_cast<std::uint16_t>(endValue_ ^ maskValue_), 0, 0});
+        std::uint16_t shifted = 0;  // T^-n byte, the bits from the lowest up
+        for (unsigned bit = 0; bit < 8; ++bit)
+            shifted = static_cast<std::uint16_t>(shiftBit(shifted) ^ (bitValue_ & (0u - ((byte >> bit) & 1u))));
+        endValue_ = static_cast<std::uint16_t>(endValue_ ^ shifted);
+        bitValue_ = unshiftByte(bitValue_);
+        maskValue_ = unshiftByte(maskValue_);
+
+        const std::size_t end = position + 1;
+        if (end >= first_ + kMinFrame) {  // the start whose shortest frame may end here first
+            const std::size_t joining = end - kMinFrame;
+            Start& start = starts_[joining - first_];
+            std::size_t& newest = waiting_[bucketOf(start.value)];
+            start.older = newest;
+            newest = joining + 1;
+        }
+        // Newest first: once a start is dropped or too far back, so is every older one.
+        std::size_t* link = &waiting_[bucketOf(endValue_)];
+        while (*link != 0) {
+            const std::size_t waiting = *link - 1;
+            if (waiting < first_ || end - waiting > kMaxFrame) {
+                *link = 0;
+                break;
+            }
+            Start& start = starts_[waiting - first_];
+            if (start.value == endValue_) {
+                start.length = static_cast<std::uint16_t>(end - waiting);
+                *link = start.older;
+            } else {
+                link = &start.older;
+            }
+        }
+    }
+}
+
+std::size_t CrcFrameFinder::shortestFrom(std::size_t position) const
+{
+    return starts_[position - first_].length;
+}
+
+void CrcFrameFinder::dropBefore(std::size_t position)
+{
+    const std::size_t count = std::min(position - first_, starts_.size());
+    starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(count));
+    first_ += count;
+}
+
 std::vector<Request> FrameAssembler::feed(std::span<const std::uint8_t> bytes)
 {
     std::vector<Request> out;
@@ -96,6 +212,7 @@ std::vector<Request> FrameAssembler::feed(std::span<const std::uint8_t> bytes)
     for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
         const auto slice = bytes.subspan(at, std::min(kSlice, bytes.size() - at));
         buffer_.insert(buffer_.end(), slice.begin(), slice.end());
+        crcFrames_.append(slice);
         process(out, false);
     }
     return out;
@@ -108,10 +225,10 @@ std::vector<Request> FrameAssembler::lineIdle()
     return out;
 }
 
-FrameAssembler::Scan FrameAssembler::asciiAt(std::size_t pos) const
+FrameAssembler::Scan FrameAssembler::asciiAt(std::size_t pos, std::size_t from) const
 {
     const std::size_t end = buffer_.size();
-    for (std::size_t i = pos + 1; i < end; ++i) {
+    for (std::size_t i = from; i < end; ++i) {
         if (i - pos + 1 > kMaxAsciiFrame)
             return {State::Invalid, 1};
         const std::uint8_t c = buffer_[i];
@@ -119,7 +236,7 @@ FrameAssembler::Scan FrameAssembler::asciiAt(std::size_t pos) const
             return {State::Complete, i - pos + 1};
         if (c == '\r') {
             if (i + 1 == end)
-                return {State::NeedMore, 0};
+                return {State::NeedMore, i - pos};  // the CR is looked at again with what follows
             if (buffer_[i + 1] == '\n')
                 return {State::Complete, i - pos + 2};
             return {State::Invalid, 1};
@@ -129,7 +246,7 @@ FrameAssembler::Scan FrameAssembler::asciiAt(std::size_t pos) const
         if (!isHexDigit(c))
             return {State::Invalid, 1};
     }
-    return {State::NeedMore, 0};
+    return {State::NeedMore, end - pos};
 }
 
 FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) const
@@ -162,17 +279,11 @@ FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) con
         return crc == wire ? Scan{State::Complete, length} : Scan{State::Invalid, 1};
     }
 
-    // Other functions: the shortest length whose last two bytes are the CRC of the rest.
-    std::uint16_t crc = 0xFFFF;
-    crc = crcStep(crc, buffer_[pos]);
-    crc = crcStep(crc, buffer_[pos + 1]);
-    const std::size_t limit = std::min(available, kMaxRtuFrame);
-    for (std::size_t len = 4; len <= limit; ++len) {
-        const unsigned wire = buffer_[pos + len - 2] | (buffer_[pos + len - 1] << 8);
-        if (crc == wire)
-            return {State::Complete, len};
-        crc = crcStep(crc, buffer_[pos + len - 2]);
-    }
+    // Other functions: the shortest length whose last two bytes are the CRC of the rest. The
+    // shortest in the whole buffer is the shortest before `end` too, if it ends before `end`.
+    const std::size_t crcLength = crcFrames_.shortestFrom(dropped_ + pos);
+    if (crcLength != 0 && crcLength <= available)
+        return {State::Complete, crcLength};
     return available >= kMaxRtuFrame ? Scan{State::Invalid, 1} : Scan{State::NeedMore, 0};
 }
 
@@ -184,7 +295,7 @@ std::size_t FrameAssembler::completeAsciiFrom(std::size_t from) const
     };
     std::size_t p = colonFrom(from);
     while (p != kNotFound) {
-        const Scan a = asciiAt(p);
+        const Scan a = asciiAt(p, p + 1);
         if (a.state == State::Complete)
             return p;
         if (a.state == State::NeedMore)
@@ -198,15 +309,19 @@ void FrameAssembler::process(std::vector<Request>& out, bool idle)
 {
     while (start_ < buffer_.size()) {
         const std::size_t pos = start_;
+        // What an earlier scan found holds for the frame at start_ only while start_ stays.
+        const std::size_t scanned = std::exchange(asciiScanned_, 0);
         Scan ascii{State::Invalid, 1};
         if (buffer_[pos] == ':') {
-            ascii = asciiAt(pos);
+            ascii = asciiAt(pos, pos + std::max<std::size_t>(scanned, 1));
             if (ascii.state == State::Complete) {
                 emitAscii(ascii.length, out);
                 continue;
             }
-            if (ascii.state == State::NeedMore)
+            if (ascii.state == State::NeedMore) {
+                asciiScanned_ = ascii.length;
                 break;  // ASCII allows pauses inside a frame; a new ':' restarts it
+            }
         }
         const Scan rtu = rtuAt(pos, buffer_.size());
         if (rtu.state == State::Complete) {
@@ -252,8 +367,10 @@ void FrameAssembler::emitAscii(std::size_t length, std::vector<Request>& out)
     // Address, function and LRC at the least; anything shorter or with a lone digit is noise.
     if (!decodeHexDigits(digits, raw) || raw.size() < 3)
         return;
-    r.pdu.assign(raw.begin(), raw.end() - 1);
-    r.checksumOk = FrameCodec::lrc(r.pdu) == raw.back();
+    const std::uint8_t lrc = raw.back();
+    raw.pop_back();
+    r.pdu = std::move(raw);
+    r.checksumOk = FrameCodec::lrc(r.pdu) == lrc;
     out.push_back(std::move(r));
 }
 
@@ -274,7 +391,9 @@ void FrameAssembler::compact()
     if (start_ == 0)
         return;
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
+    crcFrames_.dropBefore(dropped_ + start_);
+    dropped_ += start_;
+    start_ = 0;  // asciiScanned_ counts from start_ and stays right
 }
 
 bool decodeHexDigits(std::span<const std::uint8_t> digits, Bytes& out)
@@ -282,6 +401,7 @@ bool decodeHexDigits(std::span<const std::uint8_t> digits, Bytes& out)
     out.clear();
     if (digits.size() % 2 != 0)
         return false;
+    out.reserve(digits.size() / 2);
     for (std::size_t i = 0; i < digits.size(); i += 2) {
         if (!isHexDigit(digits[i]) || !isHexDigit(digits[i + 1]))
             return false;

@@ -20,6 +20,38 @@ struct Request {
     bool checksumOk = false;  // RTU frames are only recognised by their CRC, so always true there
 };
 
+// Finds RTU frames by their CRC alone, as bytes arrive: for every position of a stream, the
+// shortest stretch of 4 to 256 bytes from there whose last two bytes are the CRC of the bytes
+// before them (low byte first). Each byte is worked on once when it arrives, however many
+// positions it may end a frame for.
+class CrcFrameFinder {
+public:
+    static constexpr std::size_t kMinFrame = 4;
+    static constexpr std::size_t kMaxFrame = 256;
+
+    void append(std::span<const std::uint8_t> bytes);
+    // The shortest frame from `position` (counted from the first byte ever appended) among the
+    // bytes appended so far; 0 when they hold none. Only for positions not dropped yet.
+    std::size_t shortestFrom(std::size_t position) const;
+    // The positions before `position` will not be asked for again.
+    void dropBefore(std::size_t position);
+
+private:
+    struct Start {
+        std::uint16_t value = 0;   // what an end must match for a frame from here (see append)
+        std::uint16_t length = 0;  // the shortest frame found from here; 0 none yet
+        std::size_t older = 0;     // next older start waiting in the same bucket, position + 1; 0 none
+    };
+    static constexpr std::size_t kBuckets = 256;
+
+    std::vector<Start> starts_;             // one per byte from first_ on
+    std::size_t first_ = 0;                 // position of starts_[0]
+    std::vector<std::size_t> waiting_;      // per bucket: newest start waiting for its end, position + 1
+    std::uint16_t endValue_ = 0;            // T^-n R(n) after the n bytes seen (see append)
+    std::uint16_t bitValue_ = 0x80;         // T^-n 0x80
+    std::uint16_t maskValue_ = 0xFFFF;      // T^-n 0xFFFF
+};
+
 // Cuts an arbitrary byte stream into requests. ASCII frames run from ':' to LF (CR before the LF
 // optional, hex digits of either case between); RTU frames are found by the length their function
 // implies, or for other functions by the first length whose CRC matches. Bytes that fit neither
@@ -42,11 +74,15 @@ public:
 private:
     enum class State { Complete, NeedMore, Invalid };
     struct Scan {
+        // Complete: frame length; Invalid (ASCII): bytes to skip; NeedMore (ASCII): how far from
+        // the ':' the frame was seen to hold nothing but digits, where a later scan may go on.
         State state;
-        std::size_t length;  // Complete: frame length; Invalid (ASCII): bytes to skip
+        std::size_t length;
     };
 
-    Scan asciiAt(std::size_t pos) const;
+    // The ASCII frame whose ':' is at `pos`, its bytes checked from `from` on (the bytes between
+    // were found to be digits by an earlier scan).
+    Scan asciiAt(std::size_t pos, std::size_t from) const;
     Scan rtuAt(std::size_t pos, std::size_t end) const;
     // Position of the first ':' at or after `from` that starts a complete ASCII frame, or npos
     // when none does yet.
@@ -58,6 +94,12 @@ private:
 
     Bytes buffer_;
     std::size_t start_ = 0;
+    // A partial ASCII frame at start_ that is waiting for more: how far its scan got (0: none).
+    // Checking only the bytes that arrive keeps a frame that comes a byte at a time linear.
+    std::size_t asciiScanned_ = 0;
+    // RTU frames of the functions whose length the header does not tell, over the same bytes.
+    CrcFrameFinder crcFrames_;
+    std::size_t dropped_ = 0;  // bytes taken off the front of buffer_ so far
 };
 
 // Changes a transducer's reply on its way to the line.

@@ -5,11 +5,16 @@
 #include "TextRules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // The row count is one byte: a configuration has at most this many rows.
 constexpr qsizetype kMaxRows = 255;
+// The shortest row: four empty texts (a length byte each) and the hidden flag.
+constexpr qsizetype kMinRowBytes = 4 + 4;
+// The longest length prefix of a text below 65534 bytes.
+constexpr qsizetype kUsualPrefixBytes = 3;
 
 QString rowField(qsizetype row, const char* field)
 {
@@ -22,6 +27,13 @@ QByteArray encodeConfigFile(const ConfigFileContents& contents)
 {
     ByteWriter writer;
     const qsizetype rowCount = std::min(contents.rows.size(), kMaxRows);
+    // The whole file at once: every character takes at most one byte.
+    qsizetype size = 4 + 1 + 4;
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        const ConfigFileRow& row = contents.rows[i];
+        size += 4 * kUsualPrefixBytes + row.name.size() + row.address.size() + row.size.size() + 4 + row.coefficient.size();
+    }
+    writer.reserve(size);
     writer.u32(contents.deviceId);
     writer.u8(static_cast<std::uint8_t>(rowCount));
     for (qsizetype i = 0; i < rowCount; ++i) {
@@ -55,7 +67,9 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
     std::uint8_t rowCount = 0;
     if (!reader.u8(rowCount))
         return stopAt(QStringLiteral("число строк"));
-    contents.rows.reserve(rowCount);
+    // As many rows as the count says, or as the bytes left can hold if that is fewer (a file cut
+    // short, or not a configuration at all).
+    contents.rows.reserve(std::min<qsizetype>(rowCount, (bytes.size() - reader.position()) / kMinRowBytes));
     for (qsizetype i = 0; i < rowCount; ++i) {
         // A row that is not complete is left out: `contents.rows` holds whole rows only.
         ConfigFileRow row;
@@ -69,7 +83,7 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
             return stopAt(rowField(i, "признак скрытой строки"));
         if (!reader.countedText(row.coefficient))
             return stopAt(rowField(i, "коэффициент"));
-        contents.rows.append(row);
+        contents.rows.append(std::move(row));
     }
     if (!reader.u8(contents.settings.address))
         return stopAt(QStringLiteral("адрес устройства"));
@@ -126,6 +140,8 @@ ConfigFileContents makeConfigFileContents(std::uint32_t deviceId, const Register
 RegisterMap registerMapFromFile(const ConfigFileContents& contents)
 {
     RegisterMap map;
+    map.registerRows.reserve(contents.rows.size());
+    map.rowHidden.reserve(contents.rows.size());
     for (const ConfigFileRow& row : contents.rows) {
         map.append({row.name, row.address, row.size, shownCoefficient(row.coefficient, row.name)},
                    static_cast<std::uint8_t>(row.hiddenFlag & 0xFF));

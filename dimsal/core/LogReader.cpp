@@ -3,22 +3,39 @@
 #include "TextCodec.h"
 
 #include <QCoreApplication>
+#include <QStringView>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
 
 // A column header line starts with this word.
-const QString kTimeHeading = QStringLiteral("Время");
+constexpr QStringView kTimeHeading = u"Время";
 
-}  // namespace
-
-std::int64_t logRowTimeMs(const QString& stamp)
+// Calls `part` with each piece of `text` between `separator`s, empty ones included, as
+// QString::split gives them but without a copy of each; stops early when `part` returns false.
+template <typename Part>
+void forEachPart(QStringView text, QChar separator, Part part)
 {
-    const QString s = stamp.trimmed();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(separator, from);
+        const qsizetype end = at < 0 ? text.size() : at;
+        if (!part(text.sliced(from, end - from)) || at < 0)
+            return;
+        from = at + 1;
+    }
+}
+
+std::int64_t rowTimeMs(QStringView stamp)
+{
+    const QStringView s = stamp.trimmed();
     // hh:mm:ss,t
     if (s.size() != 10 || s[2] != u':' || s[5] != u':' || (s[8] != u',' && s[8] != u'.'))
         return -1;
@@ -35,67 +52,117 @@ std::int64_t logRowTimeMs(const QString& stamp)
     return ((hours * 60 + minutes) * 60 + seconds) * 1000LL + (s[9].unicode() - '0') * 100LL;
 }
 
+// A value cell: a number with a decimal comma or point, NaN for anything else or a number that
+// is not finite.
+double cellValue(QStringView cell)
+{
+    cell = cell.trimmed();
+    bool ok = false;
+    double value = 0;
+    if (cell.contains(u',')) {
+        // The comma made a point in a copy on the stack (one for a cell of any sane length).
+        QVarLengthArray<char16_t, 64> copy(cell.utf16(), cell.utf16() + cell.size());
+        std::replace(copy.begin(), copy.end(), u',', u'.');
+        value = QStringView(copy.data(), copy.size()).toDouble(&ok);
+    } else {
+        value = cell.toDouble(&ok);
+    }
+    return ok && std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+std::int64_t logRowTimeMs(const QString& stamp)
+{
+    return rowTimeMs(stamp);
+}
+
 LogReadResult readMeasurementLog(const QByteArray& bytes)
 {
     LogReadResult result;
     QString text = fromCp1251(bytes);
     text.remove(u'\r');
-    const QStringList lines = text.split(u'\n');
 
+    // The lines are looked at where they lie in `text`; only what the result keeps is copied.
     // The header is the first line that starts with "Время"; the title is the first line.
-    qsizetype header = -1;
-    for (qsizetype i = 0; i < lines.size() && i < 4; ++i) {
-        if (lines[i].startsWith(kTimeHeading)) {
-            header = i;
-            break;
+    QStringView lines = text;        // what follows the lines looked at so far
+    QStringView title;
+    QStringView headerLine;
+    bool header = false;
+    auto nextLine = [&lines]() {
+        const qsizetype at = lines.indexOf(u'\n');
+        const QStringView line = at < 0 ? lines : lines.first(at);
+        lines = at < 0 ? QStringView() : lines.sliced(at + 1);
+        return std::pair{line, at >= 0};  // and whether another line follows
+    };
+    bool more = true;
+    for (int i = 0; i < 4 && more && !header; ++i) {
+        const auto [line, follows] = nextLine();
+        more = follows;
+        if (i == 0)
+            title = line;
+        if (line.startsWith(kTimeHeading)) {
+            header = true;
+            headerLine = line;
+            if (i == 0)
+                title = {};
         }
     }
-    if (header < 0) {
+    if (!header) {
         result.error = QCoreApplication::translate("LogReader", "Это не журнал измерений: нет строки заголовка");
         return result;
     }
     LogContents& c = result.contents;
-    c.title = header > 0 ? lines[0] : QString();
-    const QStringList names = lines[header].split(u'\t');
-    for (qsizetype i = 1; i < names.size(); ++i) {
-        const QString name = names[i].trimmed();
-        if (!name.isEmpty())
-            c.columns << name;
-    }
+    c.title = title.toString();
+    c.columns.reserve(headerLine.count(u'\t'));
+    bool timeCell = true;
+    forEachPart(headerLine, u'\t', [&](QStringView name) {
+        name = name.trimmed();
+        if (!timeCell && !name.isEmpty())
+            c.columns << name.toString();
+        timeCell = false;
+        return true;
+    });
     if (c.columns.isEmpty()) {
         result.error = QCoreApplication::translate("LogReader", "В журнале нет ни одного столбца значений");
         return result;
     }
-    c.values.assign(static_cast<std::size_t>(c.columns.size()), {});
 
-    std::int64_t dayOffset = 0;
-    std::int64_t previous = -1;
-    for (qsizetype i = header + 1; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (line.isEmpty())
-            continue;
-        const QStringList cells = line.split(u'\t');
-        const std::int64_t time = logRowTimeMs(cells[0]);
-        if (time < 0) {
-            ++c.skippedRows;
-            continue;
-        }
-        if (previous >= 0 && time < previous)
-            dayOffset += kDayMs;
-        previous = time;
-        c.timesMs.push_back(dayOffset + time);
-        for (qsizetype col = 0; col < c.columns.size(); ++col) {
-            double value = std::numeric_limits<double>::quiet_NaN();
-            if (col + 1 < cells.size()) {
-                QString cell = cells[col + 1].trimmed();
-                cell.replace(u',', u'.');
-                bool ok = false;
-                const double v = cell.toDouble(&ok);
-                if (ok && std::isfinite(v))
-                    value = v;
+    // The rows first, then each column at its final size.
+    std::vector<QStringView> cells;  // per data row: what follows its time cell and tab, or null
+    if (more) {
+        const auto lineCount = static_cast<std::size_t>(lines.count(u'\n')) + 1;
+        cells.reserve(lineCount);
+        c.timesMs.reserve(lineCount);
+        std::int64_t dayOffset = 0;
+        std::int64_t previous = -1;
+        forEachPart(lines, u'\n', [&](QStringView line) {
+            if (line.isEmpty())
+                return true;
+            const qsizetype tab = line.indexOf(u'\t');
+            const std::int64_t time = rowTimeMs(tab < 0 ? line : line.first(tab));
+            if (time < 0) {
+                ++c.skippedRows;
+                return true;
             }
-            c.values[static_cast<std::size_t>(col)].push_back(value);
-        }
+            if (previous >= 0 && time < previous)
+                dayOffset += kDayMs;
+            previous = time;
+            c.timesMs.push_back(dayOffset + time);
+            cells.push_back(tab < 0 ? QStringView() : line.sliced(tab + 1));
+            return true;
+        });
+    }
+    const auto columnCount = static_cast<std::size_t>(c.columns.size());
+    c.values.assign(columnCount, std::vector<double>(cells.size(), std::numeric_limits<double>::quiet_NaN()));
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        if (cells[row].isNull())
+            continue;  // a time alone: every value missing
+        std::size_t column = 0;
+        forEachPart(cells[row], u'\t', [&](QStringView cell) {
+            c.values[column][row] = cellValue(cell);
+            return ++column < columnCount;
+        });
     }
     result.ok = true;
     return result;

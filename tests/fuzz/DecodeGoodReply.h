@@ -10,9 +10,13 @@
 // not read past it either. A 40-row poll list of every parameter and sizes 0..5.
 inline void decodeGoodReply(std::span<const std::uint8_t> replyData)
 {
-    QStringList pollList;
-    for (std::size_t k = 0; k < 40; ++k)
-        pollList << kShortNames[k % kParameterCount] + QStringLiteral(")") << QString::number(k % 6);
+    // The same list every time, so it is built once rather than once per reply.
+    static const QStringList pollList = [] {
+        QStringList list;
+        for (std::size_t k = 0; k < 40; ++k)
+            list << kShortNames[k % kParameterCount] + QStringLiteral(")") << QString::number(k % 6);
+        return list;
+    }();
     MonitorValues values;
     values.decodeValues(pollList, replyData);
     values.computeDerived(0.001);

@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::uint8_t script = data[0];
-    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    // Over libFuzzer's own copy of the input, which is allocated to its exact size: a read past
+    // the end meets ASan's redzone at once, where a QByteArray copy would have slack after it.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     ByteReader reader(bytes);
 
     for (int field = 0;; ++field) {

@@ -10,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // Over libFuzzer's own copy of the input, which is allocated to its exact size: a read past
+    // the end meets ASan's redzone at once, where a QByteArray copy would have slack after it.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const LogReadResult read = readMeasurementLog(bytes);
     if (!read.ok) {
         if (read.error.isEmpty())

@@ -1,5 +1,7 @@
 #include "SimFrames.h"
 
+#include "FrameCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +75,10 @@ std::vector<AssemblerCase> assemblerCases()
         {"AsciiBadLrcReportedAsSuch", {b(":006400009D\r\n")}, false, {{Framing::Ascii, "00640000", false}}},
         {"AsciiInThreePieces", {b(":0064"), b("00009"), b("C\r\n")}, false, {{Framing::Ascii, "00640000", true}}},
         {"AsciiCrAndLfInSeparateChunks", {b(":006400009C\r"), b("\n")}, false, {{Framing::Ascii, "00640000", true}}},
+        {"AsciiLfOnlyInItsOwnChunk", {b(":006400009C"), b("\n:0064006438\n")}, false,
+         {{Framing::Ascii, "00640000", true}, {Framing::Ascii, "00640064", true}}},
+        {"AsciiAByteAtATime", {b(":"), b("0"), b("0"), b("6"), b("4"), b("0"), b("0"), b("0"), b("0"), b("9"), b("C"), b("\r"), b("\n")},
+         false, {{Framing::Ascii, "00640000", true}}},
         {"NoiseBeforeColonSkipped", {b("xyz\x01\x7F:006400009C\r\n")}, false, {{Framing::Ascii, "00640000", true}}},
         {"NewColonRestartsFrame", {b(":0104:006400009C\r\n")}, false, {{Framing::Ascii, "00640000", true}}},
         {"NonDigitInsideDropsFrame", {b(":01G40000001AE1\r\n:006400009C\r\n")}, false, {{Framing::Ascii, "00640000", true}}},
@@ -165,6 +171,117 @@ TEST(FrameAssembler, RandomNoiseNeverStopsTheNextGoodFrame)
         ASSERT_FALSE(got.empty()) << "round " << round;
         EXPECT_EQ(pduHex(got.back().pdu), "00640000");
         EXPECT_TRUE(got.back().checksumOk);
+    }
+}
+
+// The finder against the plain search it replaces: for every position, the shortest length from
+// 4 to 256 whose last two bytes are the CRC of the bytes before them. Bytes arrive in pieces of
+// every size and the front is dropped now and then, as the assembler does.
+TEST(CrcFrameFinder, FindsTheShortestFrameAtEveryPosition)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        Bytes stream(1 + rng() % 1500);
+        const unsigned alphabet = round % 3 == 0 ? 3 : 256;  // few values: many near misses
+        for (auto& x : stream)
+            x = static_cast<std::uint8_t>(rng() % alphabet);
+        for (int k = 0; k < 12; ++k) {  // frames with their CRC, some of them overlapping
+            const std::size_t length = 4 + rng() % 60;
+            const std::size_t at = rng() % stream.size();
+            if (at + length > stream.size())
+                continue;
+            const std::uint16_t crc = FrameCodec::crc16(std::span(stream.data() + at, length - 2));
+            stream[at + length - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+            stream[at + length - 1] = static_cast<std::uint8_t>(crc >> 8);
+        }
+        if (round % 10 == 0 && stream.size() > 600) {  // the longest frame, and one a byte too long
+            for (const std::size_t length : {std::size_t{256}, std::size_t{257}}) {
+                const std::size_t at = length == 256 ? 0 : 300;
+                const std::uint16_t crc = FrameCodec::crc16(std::span(stream.data() + at, length - 2));
+                stream[at + length - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+                stream[at + length - 1] = static_cast<std::uint8_t>(crc >> 8);
+            }
+        }
+        // The shortest frame from each position in the whole stream; with fewer bytes there, the
+        // same one if it fits, else none.
+        std::vector<std::size_t> shortest(stream.size(), 0);
+        for (std::size_t p = 0; p < stream.size(); ++p) {
+            unsigned crc = 0xFFFF;  // CRC-16/MODBUS bit by bit over the bytes before the candidate's last two
+            for (std::size_t len = 4; len <= 256 && p + len <= stream.size() && shortest[p] == 0; ++len) {
+                for (std::size_t i = len == 4 ? 0 : len - 3; i < len - 2; ++i) {
+                    crc ^= stream[p + i];
+                    for (int bit = 0; bit < 8; ++bit)
+                        crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+                }
+                if (stream[p + len - 2] == (crc & 0xFF) && stream[p + len - 1] == (crc >> 8))
+                    shortest[p] = len;
+            }
+        }
+        sim::CrcFrameFinder finder;
+        std::size_t appended = 0;
+        std::size_t kept = 0;  // positions before this were dropped
+        while (appended < stream.size()) {
+            const std::size_t piece = std::min<std::size_t>(1 + rng() % 300, stream.size() - appended);
+            finder.append(std::span(stream.data() + appended, piece));
+            appended += piece;
+            for (std::size_t p = kept; p < appended; ++p) {
+                const std::size_t expected = p + shortest[p] <= appended ? shortest[p] : 0;
+                ASSERT_EQ(finder.shortestFrom(p), expected) << "round " << round << " position " << p;
+            }
+            if (rng() % 3 == 0) {
+                kept += rng() % (appended - kept + 1);
+                finder.dropBefore(kept);
+            }
+        }
+    }
+}
+
+TEST(FrameAssembler, OtherFunctionAfterNoiseFoundAByteAtATime)
+{
+    std::mt19937 rng(5);
+    Bytes stream(700);
+    for (auto& x : stream)
+        x = static_cast<std::uint8_t>(0x80 | rng());  // no function a request can carry
+    const Bytes frame = hex("01 2B 0E 01 00 70 77");
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    FrameAssembler a;
+    std::vector<sim::Request> got;
+    for (const std::uint8_t x : stream) {
+        for (auto& r : a.feed(Bytes{x}))
+            got.push_back(r);
+    }
+    for (auto& r : a.lineIdle())
+        got.push_back(r);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].framing, Framing::Rtu);
+    EXPECT_EQ(got[0].wire, frame);
+    EXPECT_EQ(a.pendingBytes(), 0u);
+}
+
+TEST(FrameAssembler, LongAsciiFrameInSmallPieces)
+{
+    // A long frame within the limit, then one far past it, each a few bytes at a time: the scan
+    // goes on where it stopped, and must still see the frame's end and the limit.
+    for (const std::size_t digits : {std::size_t{4000}, std::size_t{6000}}) {
+        SCOPED_TRACE(digits);
+        Bytes stream = b(":");
+        stream.insert(stream.end(), digits, '0');
+        const Bytes rest = b("\r\n:006400009C\r\n");
+        stream.insert(stream.end(), rest.begin(), rest.end());
+        FrameAssembler a;
+        std::vector<sim::Request> got;
+        for (std::size_t at = 0; at < stream.size(); at += 7) {
+            const std::size_t n = std::min<std::size_t>(7, stream.size() - at);
+            for (auto& r : a.feed(std::span(stream.data() + at, n)))
+                got.push_back(r);
+            ASSERT_LE(a.pendingBytes(), FrameAssembler::kMaxAsciiFrame);
+        }
+        ASSERT_EQ(got.size(), digits < FrameAssembler::kMaxAsciiFrame ? 2u : 1u);
+        if (got.size() == 2) {
+            EXPECT_EQ(got[0].wire.size(), digits + 3);
+        }
+        EXPECT_EQ(pduHex(got.back().pdu), "00640000");
+        EXPECT_EQ(a.pendingBytes(), 0u);
     }
 }
 
