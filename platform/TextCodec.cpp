@@ -48,28 +48,28 @@ private:
     iconv_t cd_ = kNotOpen;
 };
 
-// One conversion through iconv into `Text` (QByteArray or QString), empty when the converter
-// cannot be opened. A sequence the target lacks (or an invalid source sequence) becomes one '?'
-// and the conversion goes on after it, so no text is ever cut short. `sourceLength(at, left)`
-// tells how many source bytes make up the character at `at`. `usualUnits` is the result's
-// length when every character is kept or replaced one for one; the result grows past it if a
-// character ever takes more.
+// One conversion through iconv, added to the end of `out` (QByteArray or QString), which stays as
+// it was when the converter cannot be opened; returns the units added. A sequence the target
+// lacks (or an invalid source sequence) becomes one '?' and the conversion goes on after it, so
+// no text is ever cut short. `sourceLength(at, left)` tells how many source bytes make up the
+// character at `at`. `usualUnits` is the result's length when every character is kept or
+// replaced one for one; the result grows past it if a character ever takes more.
 // Nothing called from here converts text again, so a thread's converter is never in two
 // conversions at once.
 template <typename Text, typename SourceLength>
-Text convert(Converter& converter, const char* input, std::size_t inputSize, qsizetype usualUnits,
-             SourceLength sourceLength)
+qsizetype convertInto(Text& out, Converter& converter, const char* input, std::size_t inputSize,
+                      qsizetype usualUnits, SourceLength sourceLength)
 {
     using Unit = std::remove_reference_t<decltype(*Text().data())>;
-    Text out;
     if (inputSize == 0)
-        return out;
+        return 0;
     const iconv_t cd = converter.ready();
     if (cd == kNotOpen)
-        return out;
+        return 0;
 
-    out.resize(usualUnits);
-    qsizetype written = 0;
+    const qsizetype start = out.size();
+    out.resize(start + usualUnits);
+    qsizetype written = start;
     auto makeRoom = [&] {
         if (written == out.size())
             out.resize(out.size() * 2 + 16);
@@ -97,7 +97,7 @@ Text convert(Converter& converter, const char* input, std::size_t inputSize, qsi
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(written);
-    return out;
+    return written - start;
 }
 
 // A surrogate pair is one character; any other unit (a lone surrogate too) is one.
@@ -111,18 +111,27 @@ std::size_t utf16Length(const char* at, std::size_t left)
 
 }  // namespace
 
-QByteArray toCp1251(const QString& text)
+qsizetype appendCp1251(QByteArray& out, const QString& text)
 {
     thread_local Converter toCp1251Converter("CP1251", kUtf16);
     // Every character, or the '?' for it, is one byte.
-    return convert<QByteArray>(toCp1251Converter, reinterpret_cast<const char*>(text.constData()),
-                               static_cast<std::size_t>(text.size()) * sizeof(char16_t), text.size(), utf16Length);
+    return convertInto(out, toCp1251Converter, reinterpret_cast<const char*>(text.constData()),
+                       static_cast<std::size_t>(text.size()) * sizeof(char16_t), text.size(), utf16Length);
+}
+
+QByteArray toCp1251(const QString& text)
+{
+    QByteArray out;
+    appendCp1251(out, text);
+    return out;
 }
 
 QString fromCp1251(const QByteArray& bytes)
 {
     thread_local Converter fromCp1251Converter(kUtf16, "CP1251");
     // Every Windows-1251 byte is one character; the one unassigned code (0x98) becomes '?'.
-    return convert<QString>(fromCp1251Converter, bytes.constData(), static_cast<std::size_t>(bytes.size()),
-                            bytes.size(), [](const char*, std::size_t) { return std::size_t{1}; });
+    QString out;
+    convertInto(out, fromCp1251Converter, bytes.constData(), static_cast<std::size_t>(bytes.size()), bytes.size(),
+                [](const char*, std::size_t) { return std::size_t{1}; });
+    return out;
 }

@@ -7,3 +7,5 @@
 // that Windows-1251 lacks is written as '?'.
 QByteArray toCp1251(const QString& text);
 QString fromCp1251(const QByteArray& bytes);
+// toCp1251 added to the end of `out`, without a copy of its own; returns the bytes added.
+qsizetype appendCp1251(QByteArray& out, const QString& text);

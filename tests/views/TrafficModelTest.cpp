@@ -54,9 +54,14 @@ TEST_P(Bound, KeepsTheLatestAndCountsTheDropped)
         EXPECT_EQ(model.frame(0).timeMs, c.firstTime);
         EXPECT_EQ(model.frame(c.rows - 1).timeMs, c.appended - 1);
     }
+    // Each frame keeps the number it was listed with (the views keep what they drew of a frame by
+    // it), and no number is given twice, not even after a clear.
+    EXPECT_EQ(model.serial(0), static_cast<std::uint64_t>(c.firstTime));
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.dropped(), 0u);
+    model.append(frame(0));
+    EXPECT_EQ(model.serial(0), static_cast<std::uint64_t>(c.appended));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Bound,
