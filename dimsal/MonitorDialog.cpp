@@ -187,7 +187,7 @@ MonitorDialog::Form MonitorDialog::formOf(PollSession& session)
     f.saveLog = typed.saveLog;
     f.physicalUnits = typed.physicalUnits;
     f.pollPeriod = typed.pollPeriod;
-    f.minPollPeriod = session.readings().minPollPeriod();
+    f.minPollPeriod = session.minPollPeriod();
     f.recordTime = typed.recordTime;
     f.recordTimed = typed.recordTimed;
     f.remainingTime = session.recording().remainingTime();
@@ -404,7 +404,7 @@ void MonitorDialog::onLogFailed(const QString& path)
 void MonitorDialog::showMinPollPeriod()
 {
     const auto [minimum, period] = engine_.call(
-        [](PollSession& s) { return std::pair(s.readings().minPollPeriod(), s.pollPeriod()); });
+        [](PollSession& s) { return std::pair(s.minPollPeriod(), s.pollPeriod()); });
     ui_->editMinPeriod->setText(QString::number(minimum));
     ui_->editPeriod->setText(QString::number(period));
 }

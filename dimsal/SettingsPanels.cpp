@@ -243,7 +243,7 @@ ModbusPanel::ModbusPanel(PollEngine& engine, Prompter& prompter)
     ui_->spinAddress->setRange(0, 255);
     ui_->spinAddress->setWrapping(true);
     const auto [address, rtu] =
-        engine_.call([](PollSession& s) { return std::pair(s.line().slaveAddress(), s.line().rtuMode()); });
+        engine_.call([](PollSession& s) { return std::pair(s.slaveAddress(), s.line().rtuMode()); });
     address_ = address;
     mode_ = rtu ? 1 : 0;
     dx_->load();
@@ -288,7 +288,7 @@ void ModbusPanel::takeAddress(QWidget* newFocus)
         // by the closing rule the panel stays open; the address keeps its value.
         return;
     }
-    engine_.call([address = address_](PollSession& s) { s.line().setSlaveAddress(address); });
+    engine_.call([address = address_](PollSession& s) { s.setSlaveAddress(address); });
     applyClosingRule(newFocus);
 }
 

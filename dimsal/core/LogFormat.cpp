@@ -25,6 +25,13 @@ QString logFileName(const QDateTime& localTime)
                              unsigned(time.hour()), unsigned(time.minute()), unsigned(time.second()));
 }
 
+QString logFileNameForAddress(const QString& fileName, std::uint8_t address)
+{
+    const QString extension = QStringLiteral(".txt");
+    const QString tag = QStringLiteral("-%1").arg(address);
+    return fileName.endsWith(extension) ? fileName.chopped(extension.size()) + tag + extension : fileName + tag;
+}
+
 QString logFileTitle(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 // Lines of the measurement log. Every function returns complete lines ending in CR LF, so the
@@ -13,6 +14,9 @@
 
 // "%.2u_%.2u__%.2u_%.2u_%.2u.txt" of day, month, hour, minute, second: 13_12__04_10_14.txt.
 QString logFileName(const QDateTime& localTime);
+// The log of one transducer among several on a line: "-<address>" before a final ".txt"
+// (13_12__04_10_14-3.txt), or at the end of a name without it.
+QString logFileNameForAddress(const QString& fileName, std::uint8_t address);
 // The name without its folder, with its extension: what the title line shows.
 QString logFileTitle(const QString& path);
 // When `fileName` (a name or a path ending in ".txt") is taken, "_2", "_3", ... before ".txt"

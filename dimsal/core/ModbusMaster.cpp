@@ -215,6 +215,16 @@ JudgedReply judgeReply(std::span<const std::uint8_t> received, bool rtu, std::ui
 
 // In the source words, as qzv-poll prints them; a window shows them through
 // QCoreApplication::translate("ModbusMaster", ...).
+bool isWholeReply(std::span<const std::uint8_t> received, bool rtu, std::size_t goodLength)
+{
+    const std::size_t size = received.size();
+    if (rtu) {
+        constexpr std::size_t kExceptionLength = 5;
+        return size >= goodLength || (size >= kExceptionLength && (received[1] & 0x80) != 0);
+    }
+    return size >= 2 && received[size - 2] == '\r' && received[size - 1] == '\n';
+}
+
 QString replyStatusMessage(const ReplyJudgement& judgement)
 {
     switch (judgement.status) {

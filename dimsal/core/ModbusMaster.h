@@ -82,6 +82,10 @@ ReplyJudgement parseRtuReply(std::span<const std::uint8_t> received, Bytes& repl
 // data + LRC + CR LF in ASCII; address, function, count, data and CRC in RTU.
 std::size_t expectedReplyLength(std::size_t dataBytes, bool rtu);
 
+// Whether `received` holds a whole reply, so that waiting longer cannot change its judgement:
+// ASCII up to its CR LF; RTU a good reply's `goodLength` bytes, or the five of an exception.
+bool isWholeReply(std::span<const std::uint8_t> received, bool rtu, std::size_t goodLength);
+
 // The message box text shown for a failed reply (caption "Ошибка"); empty for Ok. Exception
 // codes 1..4 have their own texts, every other code the generic "Ошибка".
 QString replyStatusMessage(const ReplyJudgement& judgement);

@@ -32,7 +32,6 @@ void PollLine::begin(const QString& portName)
     else
         ports_.switchTo(portName.toStdString());
     applyLinkSettings(kOpeningLinkSettings);
-    slaveAddress_ = 1;
 }
 
 QString PollLine::chosenPort() const

@@ -14,7 +14,7 @@
 #include <optional>
 
 // The monitor's line: the port and which one is chosen, the line settings as a person picks them
-// (and parsed once), the framing and the transducer's address; a port whose device went away is
+// (and parsed once), the framing; a port whose device went away is
 // reopened every second until it is back.
 class PollLine : public QObject {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     ~PollLine() override;
 
     // The line the monitor opens with: the first port of COM1..COM8 that opens (or `portName`: a
-    // COM name or a device path), ASCII 9600 7N2 to address 1.
+    // COM name or a device path), ASCII 9600 7N2.
     void begin(const QString& portName);
 
     QString chosenPort() const;
@@ -57,10 +57,8 @@ public:
     void applyLinkSettings(std::uint8_t settings);
     // ASCII (7 data bits) or RTU (8); the minimum period follows.
     void setRtuMode(bool rtu);
-    void setSlaveAddress(std::uint8_t address) { slaveAddress_ = address; }
     const LinkTexts& linkTexts() const { return linkTexts_; }
     bool rtuMode() const { return rtuMode_; }
-    std::uint8_t slaveAddress() const { return slaveAddress_; }
     // One character on the wire; zero for settings no line can take.
     std::chrono::microseconds characterTime() const;
 
@@ -95,6 +93,5 @@ private:
     // linkTexts_ parsed when they change; none for a text no line can take.
     std::optional<LineSettings> lineSettings_;
     bool rtuMode_ = false;
-    std::uint8_t slaveAddress_ = 1;
     QTimer reopenTimer_;
 };

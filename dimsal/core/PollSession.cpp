@@ -9,10 +9,16 @@
 #include <algorithm>
 
 PollSession::PollSession(Clock& clock, QObject* parent)
-    : QObject(parent), clock_(clock), watch_(line_.port(), clock), recording_(clock), log_(clock)
+    : QObject(parent), clock_(clock), watch_(line_.port(), clock), recording_(clock)
 {
+    transducers_.push_back(std::make_shared<LineTransducer>(clock_));
     // Each reply is judged at the next tick, so a tick must never come early.
     connect(&pollTimer_, &DeadlineTimer::timeout, this, [this] { onPollTick(); });
+    connect(&exchangeTimer_, &DeadlineTimer::timeout, this, [this] { onExchangeTimer(); });
+    connect(&watch_, &ReplyWatch::replyComplete, this, [this] {
+        if (!turn_.empty() && awaitingReply_)
+            judgeTurnExchange();
+    });
     connect(&line_, &PollLine::portClosing, this, [this] { watch_.forget(); });
     connect(&line_, &PollLine::timingChanged, this, [this] { updateMinPollPeriod(); });
     connect(&line_, &PollLine::portRestored, this, [this] { onPortRestored(); });
@@ -25,56 +31,144 @@ PollSession::PollSession(Clock& clock, QObject* parent)
 PollSession::~PollSession()
 {
     pollTimer_.stop();
+    exchangeTimer_.stop();
     line_.stopReopening();
     watch_.forget();
-    log_.close();
+    for (const auto& transducer : transducers_)
+        transducer->log().close();
 }
 
 void PollSession::begin(const QString& portName)
 {
     QDir().mkpath(RunLog::logFolder());  // a failure shows up when a log is due
-    log_.close();
-    log_.setSaveLog(false);
+    transducers_.resize(1);
+    shown_ = 0;
+    LineTransducer& first = *transducers_.front();
+    first.log().close();
+    first.log().setSaveLog(false);
+    first.setAddress(1);
     state_ = State::Stopped;
     pollPeriod_ = kOpeningPollPeriod;
     recording_.begin();
-    readings_.begin();
+    first.readings().begin();
     line_.begin(portName);
 }
 
 MonitorReadings::ConfigLoadResult PollSession::loadConfigFile(const QString& fileName, const QString& path)
 {
-    const MonitorReadings::ConfigLoadResult result = readings_.loadConfigFile(fileName, path);
+    LineTransducer& transducer = shown();
+    const MonitorReadings::ConfigLoadResult result = transducer.readings().loadConfigFile(fileName, path);
     if (result.outcome == MonitorReadings::ConfigLoad::Loaded) {
-        line_.setSlaveAddress(readings_.plan().slaveAddress);
-        line_.applyLinkSettings(readings_.plan().linkSettings);
+        transducer.setConfigPath(path);
+        transducer.setAddress(transducer.readings().plan().slaveAddress);
+        line_.applyLinkSettings(transducer.readings().plan().linkSettings);
     }
     return result;
 }
 
 void PollSession::settlePlan()
 {
-    readings_.settlePlan();
+    readings().settlePlan();
     updateMinPollPeriod();
 }
 
 void PollSession::updateMinPollPeriod()
 {
-    readings_.updateMinPollPeriod(line_.linkTexts().baud, line_.rtuMode());
-    pollPeriod_ = std::max(pollPeriod_, readings_.minPollPeriod());
+    for (const auto& transducer : transducers_)
+        transducer->readings().updateMinPollPeriod(line_.linkTexts().baud, line_.rtuMode());
+    pollPeriod_ = std::max(pollPeriod_, minPollPeriod());
     emit minPollPeriodChanged();
+}
+
+unsigned PollSession::minPollPeriod() const
+{
+    unsigned sum = 0;
+    for (const auto& transducer : transducers_)
+        sum += transducer->readings().minPollPeriod();
+    return sum;
+}
+
+// ---------------------------------------------------------------- the transducers on the line
+
+PollSession::AddResult PollSession::addTransducer(const QString& fileName, const QString& path)
+{
+    const auto loadResult = [](const MonitorReadings::ConfigLoadResult& load) {
+        return load.outcome == MonitorReadings::ConfigLoad::CannotOpen
+                   ? AddResult{AddOutcome::CannotOpen, {}, {}}
+                   : AddResult{AddOutcome::Incomplete, load.incompleteField, {}};
+    };
+    if (transducers_.size() == 1 && transducers_.front()->readings().configName().isEmpty()) {
+        const std::size_t shownBefore = std::exchange(shown_, 0);
+        const MonitorReadings::ConfigLoadResult load = loadConfigFile(fileName, path);
+        shown_ = shownBefore;
+        if (load.outcome != MonitorReadings::ConfigLoad::Loaded)
+            return loadResult(load);
+        settlePlan();
+        emit transducersChanged();
+        return {};
+    }
+
+    auto transducer = std::make_shared<LineTransducer>(clock_);
+    MonitorReadings& readings = transducer->readings();
+    readings.begin();
+    const MonitorReadings::ConfigLoadResult load = readings.loadConfigFile(fileName, path);
+    if (load.outcome != MonitorReadings::ConfigLoad::Loaded)
+        return loadResult(load);
+    std::vector<std::uint8_t> taken;
+    for (const auto& onLine : transducers_)
+        taken.push_back(onLine->address());
+    const PollLine::LinkTexts& texts = line_.linkTexts();
+    const LineConflict conflict = lineConflict(texts.baud, texts.parity, texts.stopBits, line_.rtuMode(),
+                                               readings.plan().linkSettings, readings.plan().slaveAddress, taken);
+    if (conflict)
+        return {AddOutcome::Conflict, {}, conflict};
+
+    transducer->setConfigPath(path);
+    transducer->setAddress(readings.plan().slaveAddress);
+    readings.settlePlan();
+    readings.setPhysicalUnits(shown().readings().physicalUnits());
+    LineTransducer& first = *transducers_.front();
+    transducer->log().setSaveLog(first.log().saveLog());
+    transducers_.push_back(std::move(transducer));
+    updateMinPollPeriod();
+    emit transducersChanged();
+    return {};
+}
+
+void PollSession::removeTransducer(std::size_t index)
+{
+    if (transducers_.size() <= 1 || index >= transducers_.size())
+        return;
+    transducers_[index]->log().close();
+    transducers_.erase(transducers_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (shown_ > index || shown_ >= transducers_.size())
+        shown_ = shown_ > 0 ? shown_ - 1 : 0;
+    updateMinPollPeriod();
+    emit transducersChanged();
+}
+
+void PollSession::showTransducer(std::size_t index)
+{
+    if (index >= transducers_.size() || index == shown_)
+        return;
+    shown_ = index;
+    emit transducersChanged();
+    emit valuesUpdated();
 }
 
 PollSession::Typed PollSession::typed() const
 {
-    return Typed{log_.saveLog(), readings_.physicalUnits(), pollPeriod_, recording_.recordTime(),
+    return Typed{log().saveLog(), readings().physicalUnits(), pollPeriod_, recording_.recordTime(),
                  recording_.recordTimed()};
 }
 
 void PollSession::takeTyped(const Typed& typed)
 {
-    log_.setSaveLog(typed.saveLog);
-    readings_.setPhysicalUnits(typed.physicalUnits);
+    // The units and whether to log are the line's: every transducer follows what was typed.
+    for (const auto& transducer : transducers_) {
+        transducer->log().setSaveLog(typed.saveLog);
+        transducer->readings().setPhysicalUnits(typed.physicalUnits);
+    }
     pollPeriod_ = typed.pollPeriod;
     recording_.setRecordTime(typed.recordTime, typed.recordTimed);
 }
@@ -92,14 +186,14 @@ void PollSession::setState(State state)
 
 void PollSession::startPolling()
 {
-    if (readings_.configName().isEmpty()) {
+    if (transducers_.front()->readings().configName().isEmpty()) {
         emit startRefused(StartRefusal::NoConfig);
         return;
     }
-    log_.startRun();
+    startRunOfTransducers();
 
     if (line_.chosenPort() != PollLine::kNoPort) {
-        if (pollPeriod_ < readings_.minPollPeriod())
+        if (pollPeriod_ < minPollPeriod())
             emit startRefused(StartRefusal::PeriodTooShort);
         else if (!recording_.start())
             emit startRefused(StartRefusal::BadRecordTime);
@@ -110,8 +204,17 @@ void PollSession::startPolling()
     // Whatever an earlier request left on the line is not the answer to the one sent now.
     (void)watch_.take();
     statistics_.reset();
+    turnsJudged_ = 0;
     runStart_ = clock_.steadyNow();
     runEnd_.reset();
+    replyCount_ = 0;
+    requestCount_ = 0;
+    if (state_ == State::Polling && severalOnLine()) {
+        startTurn();
+        startSchedule();
+        emit countersChanged();
+        return;
+    }
     // Deliberate: a refused start (period too short, bad record time) still sends one request.
     sendPollRequest();
     if (state_ == State::Polling)
@@ -121,15 +224,26 @@ void PollSession::startPolling()
     emit countersChanged();
 }
 
+void PollSession::startRunOfTransducers()
+{
+    for (const auto& transducer : transducers_)
+        transducer->startRun();
+}
+
 void PollSession::stopPolling()
 {
     pollTimer_.stop();
+    exchangeTimer_.stop();
+    turn_.clear();
+    awaitingReply_ = false;
+    turnDue_ = false;
     line_.stopReopening();
     if (state_ != State::Stopped)
         runEnd_ = clock_.steadyNow();
     setState(State::Stopped);
     recording_.stop();
-    log_.close();
+    for (const auto& transducer : transducers_)
+        transducer->log().close();
 }
 
 std::chrono::steady_clock::duration PollSession::runDuration() const
@@ -137,16 +251,19 @@ std::chrono::steady_clock::duration PollSession::runDuration() const
     return runEnd_.value_or(clock_.steadyNow()) - runStart_;
 }
 
-// ---------------------------------------------------------------- one exchange
+// ---------------------------------------------------------------- one transducer: one exchange a tick
 
 void PollSession::sendPollRequest()
 {
-    const Bytes frame = readings_.pollRequest(line_.slaveAddress(), line_.rtuMode());
-    countRequest();
+    singleInFlight_ = transducers_.front();
+    LineTransducer& transducer = *singleInFlight_;
+    const Bytes frame = transducer.readings().pollRequest(transducer.address(), line_.rtuMode());
+    countRequest(transducer);
     if (!line_.isOpen())
         return;
     line_.send(frame);
-    watch_.expect(frame.size(), readings_.replyLength(line_.rtuMode()), line_.characterTime());
+    watch_.expect(frame.size(), transducer.readings().replyLength(line_.rtuMode()), line_.characterTime(),
+                  line_.rtuMode());
     if (recordingFrames())
         emit frameRecorded(requestRecord(frame, line_.rtuMode(), clock_.localNow().toMSecsSinceEpoch()));
 }
@@ -160,16 +277,30 @@ void PollSession::onPollTick()
         return;
     const QScopedValueRollback<bool> ticking(ticking_, true);
     schedule_.tickFired(clock_.steadyNow());
+    if (!turn_.empty()) {
+        // The turn before is still going (its exchanges ran to their deadlines): the next one
+        // follows it at once rather than two requests sharing the wire.
+        turnDue_ = true;
+        armPollTimer();
+        return;
+    }
+    if (!singleInFlight_) {
+        emit tickStarting();
+        continuePolling();
+        return;
+    }
+    const std::shared_ptr<LineTransducer> transducer = std::exchange(singleInFlight_, nullptr);
     const ReplyWatch::Exchange exchange = watch_.take();
     const bool rtu = line_.rtuMode();
-    JudgedReply judged = judgeReply(exchange.bytes, rtu, line_.slaveAddress(), readings_.replyLength(rtu));
+    JudgedReply judged =
+        judgeReply(exchange.bytes, rtu, transducer->address(), transducer->readings().replyLength(rtu));
     if (recordingFrames())
         emit frameRecorded(replyRecord(exchange.bytes, judged.verdict, rtu, clock_.localNow().toMSecsSinceEpoch()));
     emit tickStarting();
-    if (readings_.configName().isEmpty())
+    if (transducer->readings().configName().isEmpty())
         judged.judgement = ReplyJudgement{ReplyStatus::NoConfig, 0};
     else
-        countReply(judged.verdict, exchange.responseTime);
+        countReply(*transducer, judged, exchange.responseTime);
     if (!judged.judgement.ok()) {
         if (!stopOnFailure_ && judged.judgement.status != ReplyStatus::NoConfig) {
             emit replyFailed(judged.judgement);
@@ -181,27 +312,33 @@ void PollSession::onPollTick()
         emit replyFailed(judged.judgement);
         return;
     }
-    takeGoodReply(judged.replyData);
+    takeGoodReply(*transducer, judged.replyData);
     continuePolling();
 }
 
-void PollSession::takeGoodReply(const Bytes& replyData)
+void PollSession::takeGoodReply(LineTransducer& transducer, const Bytes& replyData)
 {
-    if (log_.isDue()) {
+    RunLog& log = transducer.log();
+    if (log.isDue()) {
+        log.setAddressInName(severalOnLine() ? std::optional(transducer.address()) : std::nullopt);
         // A log that cannot be created is reported here, and polling goes on without it.
         inOwnBox_ = true;
-        if (!log_.open(readings_.paramPresent()))
-            emit logFailed(log_.path());
+        if (!log.open(transducer.readings().paramPresent()))
+            emit logFailed(log.path());
         inOwnBox_ = false;
     }
     ++replyCount_;
-    readings_.takeReply(replyData);
-    log_.writeRow(readings_.paramPresent(), readings_.values(), readings_.physicalUnits());
-    emit valuesUpdated();
+    MonitorReadings& readings = transducer.readings();
+    readings.takeReply(replyData);
+    log.writeRow(readings.paramPresent(), readings.values(), readings.physicalUnits());
+    if (&transducer == &shown())
+        emit valuesUpdated();
+    if (const auto index = indexOf(transducer))
+        emit transducerReplied(*index);
     static const QMetaMethod reading = QMetaMethod::fromSignal(&PollSession::readingTaken);
     if (isSignalConnected(reading))
-        emit readingTaken(Reading{clock_.localNow().toMSecsSinceEpoch(), readings_.values().valueTexts,
-                                  readings_.physicalUnits()});
+        emit readingTaken(Reading{clock_.localNow().toMSecsSinceEpoch(), readings.values().valueTexts,
+                                  readings.physicalUnits(), transducer.address()});
 }
 
 void PollSession::continuePolling()
@@ -209,7 +346,8 @@ void PollSession::continuePolling()
     // A listener may have stopped polling on what it was told.
     if (state_ != State::Polling)
         return;
-    if (pollLimit_ != 0 && statistics_.judged() >= pollLimit_) {
+    // With several transducers the limit counts turns, and a turn's end applies it.
+    if (pollLimit_ != 0 && turnsJudged_ == 0 && statistics_.judged() >= pollLimit_) {
         stopPolling();
         return;
     }
@@ -219,14 +357,23 @@ void PollSession::continuePolling()
         line_.startReopening();
         return;
     }
-    sendPollRequest();
+    sendTickRequests();
     // A period changed while polling starts a new grid from this request.
     if (schedule_.period() != std::chrono::milliseconds(pollPeriod_))
         startSchedule();
     else
         armPollTimer();
-    ++requestCount_;
     emit countersChanged();
+}
+
+void PollSession::sendTickRequests()
+{
+    if (severalOnLine()) {
+        startTurn();
+        return;
+    }
+    sendPollRequest();
+    ++requestCount_;
 }
 
 void PollSession::onPortRestored()
@@ -235,25 +382,142 @@ void PollSession::onPortRestored()
         return;
     setState(State::Polling);
     (void)watch_.take();
-    sendPollRequest();
+    sendTickRequests();
     startSchedule();
-    ++requestCount_;
     emit countersChanged();
+}
+
+// ---------------------------------------------------------------- several transducers: a turn a tick
+
+void PollSession::startTurn()
+{
+    singleInFlight_.reset();
+    turn_ = transducers_;
+    turnIndex_ = 0;
+    sendTurnRequest();
+}
+
+void PollSession::sendTurnRequest()
+{
+    LineTransducer& transducer = *turn_[turnIndex_];
+    // Anything still arriving from the exchange before is not this transducer's reply.
+    (void)watch_.take();
+    const bool rtu = line_.rtuMode();
+    const Bytes frame = transducer.readings().pollRequest(transducer.address(), rtu);
+    countRequest(transducer);
+    ++requestCount_;
+    awaitingReply_ = true;
+    // The transducer's own minimum period less the silent interval before the next request:
+    // a turn of exchanges that all run to their deadlines still fits the line's period.
+    const auto now = clock_.steadyNow();
+    const std::chrono::microseconds allowed = std::chrono::milliseconds(transducer.readings().minPollPeriod());
+    exchangeTimer_.startAt(now + std::max(allowed - silentInterval(), allowed / 2));
+    if (!line_.isOpen())
+        return;
+    line_.send(frame);
+    watch_.expect(frame.size(), transducer.readings().replyLength(rtu), line_.characterTime(), rtu);
+    if (recordingFrames())
+        emit frameRecorded(requestRecord(frame, rtu, clock_.localNow().toMSecsSinceEpoch()));
+}
+
+void PollSession::onExchangeTimer()
+{
+    if (turn_.empty())
+        return;
+    if (awaitingReply_)
+        judgeTurnExchange();
+    else
+        sendTurnRequest();
+}
+
+void PollSession::judgeTurnExchange()
+{
+    exchangeTimer_.stop();
+    awaitingReply_ = false;
+    const std::shared_ptr<LineTransducer> transducer = turn_[turnIndex_];
+    const ReplyWatch::Exchange exchange = watch_.take();
+    const bool rtu = line_.rtuMode();
+    const JudgedReply judged =
+        judgeReply(exchange.bytes, rtu, transducer->address(), transducer->readings().replyLength(rtu));
+    if (recordingFrames())
+        emit frameRecorded(replyRecord(exchange.bytes, judged.verdict, rtu, clock_.localNow().toMSecsSinceEpoch()));
+    countReply(*transducer, judged, exchange.responseTime);
+    if (judged.judgement.ok()) {
+        takeGoodReply(*transducer, judged.replyData);
+    } else if (const auto index = indexOf(*transducer)) {
+        emit transducerFailed(*index, judged.judgement);
+    }
+    emit countersChanged();
+    if (state_ != State::Polling)
+        return;  // a listener stopped polling
+    if (line_.hungUp()) {
+        endTurnOnLostPort(judged.judgement);
+        return;
+    }
+    if (++turnIndex_ < turn_.size())
+        exchangeTimer_.startAt(clock_.steadyNow() + silentInterval());
+    else
+        endTurn();
+}
+
+void PollSession::endTurn()
+{
+    turn_.clear();
+    ++turnsJudged_;
+    emit turnEnded();
+    if (pollLimit_ != 0 && turnsJudged_ >= pollLimit_) {
+        stopPolling();
+        return;
+    }
+    if (std::exchange(turnDue_, false)) {
+        emit tickStarting();
+        continuePolling();
+    }
+}
+
+void PollSession::endTurnOnLostPort(const ReplyJudgement& judgement)
+{
+    turn_.clear();
+    if (stopOnFailure_) {
+        stopPolling();
+        emit replyFailed(judgement);
+        return;
+    }
+    pollTimer_.stop();
+    setState(State::WaitingForPort);
+    line_.startReopening();
+}
+
+std::chrono::microseconds PollSession::silentInterval() const
+{
+    // Three and a half characters: what tells one frame from the next on a Modbus line.
+    return line_.characterTime() * 7 / 2;
+}
+
+std::optional<std::size_t> PollSession::indexOf(const LineTransducer& transducer) const
+{
+    for (std::size_t i = 0; i < transducers_.size(); ++i)
+        if (transducers_[i].get() == &transducer)
+            return i;
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- counting and recording
 
-void PollSession::countRequest()
+void PollSession::countRequest(LineTransducer& transducer)
 {
     statistics_.countRequest();
+    transducer.countRequest();
     emit statisticsChanged();
 }
 
-void PollSession::countReply(const ReplyVerdict& verdict, std::optional<std::chrono::microseconds> responseTime)
+void PollSession::countReply(LineTransducer& transducer, const JudgedReply& judged,
+                             std::optional<std::chrono::microseconds> responseTime)
 {
-    statistics_.countReply(verdict);
-    if (countedAs(verdict.kind) == ReplyCount::Good && responseTime)
+    statistics_.countReply(judged.verdict);
+    if (countedAs(judged.verdict.kind) == ReplyCount::Good && responseTime)
         statistics_.addResponseTime(*responseTime);
+    transducer.countReply(judged.verdict, judged.judgement, responseTime);
     emit statisticsChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeadlineTimer.h"
 #include "LineStatistics.h"
+#include "LineTransducer.h"
 #include "ModbusMaster.h"
 #include "MonitorReadings.h"
 #include "PollLine.h"
@@ -14,16 +15,23 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class Clock;
 
-// The monitor at work, without its window. Its parts: the line (port, settings, address), the
-// reply watch, the readings (plan, values, texts), the timed recording and the run's log. The
-// session itself keeps what ties them together: its state, the ticks' schedule and their timer,
-// the poll limit and what a failed reply does, the judgement of each reply, the counters and the
-// line's statistics. The window shows what it holds and answers its signals; tests drive it
-// through its operations and its clock (and PollSessionSeam for the timers).
+// The monitor at work, without its window. Its parts: the line (port, settings), the reply watch,
+// the transducers on the line (each its readings, address, log and statistics) and the timed
+// recording. The session itself keeps what ties them together: its state, the ticks' schedule and
+// their timer, the poll limit and what a failed reply does, the judgement of each reply, the
+// counters and the line's statistics. The window shows what it holds and answers its signals;
+// tests drive it through its operations and its clock (and PollSessionSeam for the timers).
+//
+// One transducer is polled one exchange per tick, its reply judged at the next tick. Several are
+// polled in turns, one turn per tick: each exchange is judged as soon as its reply is whole (or at
+// its deadline), and the next transducer's request follows after the line's silent interval.
 class PollSession : public QObject {
     Q_OBJECT
 
@@ -51,6 +59,13 @@ public:
         qint64 timeMs = 0;  // local time, ms since the epoch
         std::array<QString, kValueBoxCount> texts;
         bool physical = false;
+        std::uint8_t address = 0;  // of the transducer that gave them
+    };
+    enum class AddOutcome { Added, CannotOpen, Incomplete, Conflict };
+    struct AddResult {
+        AddOutcome outcome = AddOutcome::Added;
+        QString incompleteField;  // Incomplete
+        LineConflict conflict;    // Conflict
     };
 
     explicit PollSession(Clock& clock, QObject* parent = nullptr);
@@ -64,13 +79,36 @@ public:
 
     PollLine& line() { return line_; }
     const PollLine& line() const { return line_; }
-    MonitorReadings& readings() { return readings_; }
-    const MonitorReadings& readings() const { return readings_; }
+    // The readings, address and log of the transducer the window shows.
+    MonitorReadings& readings() { return shown().readings(); }
+    const MonitorReadings& readings() const { return shown().readings(); }
     TimedRecording& recording() { return recording_; }
-    RunLog& log() { return log_; }
+    RunLog& log() { return shown().log(); }
+    const RunLog& log() const { return shown().log(); }
+    std::uint8_t slaveAddress() const { return shown().address(); }
+    void setSlaveAddress(std::uint8_t address) { shown().setAddress(address); }
 
-    // A configuration file: a complete one gives the plan, the address and the line settings.
+    // A configuration file for the transducer shown: a complete one gives the plan, the address
+    // and the line settings.
     MonitorReadings::ConfigLoadResult loadConfigFile(const QString& fileName, const QString& path);
+
+    // ---- the transducers on the line, in the order they were added; never none
+    std::size_t transducerCount() const { return transducers_.size(); }
+    LineTransducer& transducer(std::size_t index) { return *transducers_.at(index); }
+    const LineTransducer& transducer(std::size_t index) const { return *transducers_.at(index); }
+    // A transducer joins the line from its file, unless the file names other line settings or a
+    // framing than the line runs, or an address already on it. While the line has no
+    // configuration, the file becomes the first transducer's. Takes effect at the next turn.
+    AddResult addTransducer(const QString& fileName, const QString& path);
+    // Leaves the line at the next turn; the last one stays.
+    void removeTransducer(std::size_t index);
+    std::size_t shownIndex() const { return shown_; }
+    void showTransducer(std::size_t index);
+    // Failed turns in a row after which a transducer counts as not answering (0: never).
+    void setSilentTurns(unsigned turns) { silentTurns_ = turns; }
+    unsigned silentTurns() const { return silentTurns_; }
+    // The line's shortest period: the sum of its transducers' (one transducer: its own).
+    unsigned minPollPeriod() const;
     // After every attempt to load a file, a cancelled one too: the parameters present and the
     // minimum period follow the plan in effect.
     void settlePlan();
@@ -84,7 +122,8 @@ public:
     // false: a failed reply is counted and reported, and polling goes on; a port whose device
     // went away is then reopened every second until it is back.
     void setStopOnFailure(bool stop) { stopOnFailure_ = stop; }
-    // Polling stops by itself once this many replies have been judged; 0 for no limit.
+    // Polling stops by itself once this many replies (with several transducers: turns) have been
+    // judged; 0 for no limit.
     void setPollLimit(unsigned polls) { pollLimit_ = polls; }
 
     void startPolling();
@@ -106,8 +145,16 @@ signals:
     // A tick has a reply to judge and is about to use what a person typed: the window hands it
     // over now.
     void tickStarting();
-    // The values of a good reply are ready to be shown.
+    // The values of a good reply of the transducer shown are ready to be shown.
     void valuesUpdated();
+    // A good reply of the transducer at `index` has been taken (every transducer's).
+    void transducerReplied(std::size_t index);
+    // With several transducers: an exchange with the one at `index` failed; the line goes on.
+    void transducerFailed(std::size_t index, const ReplyJudgement& judgement);
+    // Transducers joined or left the line, or the one shown changed.
+    void transducersChanged();
+    // A turn of the line (several transducers) has been judged to its end.
+    void turnEnded();
     // The same reply's values as they stand at this moment, for a view that keeps every one (the
     // trend): a window on another thread may take valuesUpdated after later replies. Emitted only
     // while something listens.
@@ -133,13 +180,31 @@ private:
     void setState(State state);
     void onPollTick();
     void sendPollRequest();
-    void countRequest();
-    void countReply(const ReplyVerdict& verdict, std::optional<std::chrono::microseconds> responseTime);
+    void countRequest(LineTransducer& transducer);
+    // Into the line's statistics and the transducer's.
+    void countReply(LineTransducer& transducer, const JudgedReply& judged,
+                    std::optional<std::chrono::microseconds> responseTime);
     bool recordingFrames() const;
     // A good reply: the log opened if due, the values taken and written.
-    void takeGoodReply(const Bytes& replyData);
+    void takeGoodReply(LineTransducer& transducer, const Bytes& replyData);
     // Ends the tick after a good reply or a counted failure: the limit, the port, the next request.
     void continuePolling();
+    // The request (or with several transducers, the turn) a tick sends.
+    void sendTickRequests();
+    LineTransducer& shown() { return *transducers_[shown_]; }
+    const LineTransducer& shown() const { return *transducers_[shown_]; }
+    bool severalOnLine() const { return transducers_.size() > 1; }
+    void startRunOfTransducers();
+    // ---- a turn of several transducers
+    void startTurn();
+    void sendTurnRequest();
+    void judgeTurnExchange();
+    void onExchangeTimer();
+    void endTurn();
+    // A hung-up port ends the turn as a failed reply ends a single transducer's tick.
+    void endTurnOnLostPort(const ReplyJudgement& judgement);
+    std::chrono::microseconds silentInterval() const;
+    std::optional<std::size_t> indexOf(const LineTransducer& transducer) const;
     void onPortRestored();
     void updateMinPollPeriod();
     // A new grid of ticks from now (the request has just gone out), and the timer aimed at it.
@@ -149,9 +214,11 @@ private:
     Clock& clock_;
     PollLine line_;
     ReplyWatch watch_;
-    MonitorReadings readings_;
+    // Shared with a turn in progress, so that one removed meanwhile finishes its exchange.
+    std::vector<std::shared_ptr<LineTransducer>> transducers_;
+    std::size_t shown_ = 0;
+    unsigned silentTurns_ = LineTransducer::kDefaultSilentTurns;
     TimedRecording recording_;
-    RunLog log_;
 
     State state_ = State::Stopped;
     bool inOwnBox_ = false;  // onPollTick is waiting for its own message box
@@ -168,4 +235,16 @@ private:
 
     PollSchedule schedule_;
     DeadlineTimer pollTimer_;
+
+    // One transducer: the one whose request went out at the last tick, judged at the next.
+    std::shared_ptr<LineTransducer> singleInFlight_;
+    // The turn in progress: the transducers it polls, which one's exchange is on the line, and
+    // whether its reply is awaited (else the silent interval before the next request runs).
+    std::vector<std::shared_ptr<LineTransducer>> turn_;
+    std::size_t turnIndex_ = 0;
+    bool awaitingReply_ = false;
+    // A tick came while the turn was still going: the next turn follows it at once.
+    bool turnDue_ = false;
+    unsigned turnsJudged_ = 0;
+    DeadlineTimer exchangeTimer_;
 };

@@ -12,6 +12,8 @@ public:
     void fireCountdown() { session_.recording_.onCountdownTick(); }
     void fireReopen() { session_.line_.onReopenTick(); }
     void bytesArrived() { session_.watch_.onBytesArrived(); }
+    // The deadline of a turn's exchange, or the end of the silent interval before the next one.
+    void fireExchangeTimer() { session_.onExchangeTimer(); }
 
     // Bytes of the reply in flight: taken in by the watch, or still queued on the port.
     std::size_t bytesWaiting() { return session_.watch_.arrived_.size() + session_.line_.port().queuedBytes(); }

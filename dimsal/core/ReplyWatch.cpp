@@ -18,9 +18,11 @@ ReplyWatch::~ReplyWatch()
     forget();
 }
 
-void ReplyWatch::expect(std::size_t requestBytes, std::size_t replyBytes, std::chrono::microseconds characterTime)
+void ReplyWatch::expect(std::size_t requestBytes, std::size_t replyBytes, std::chrono::microseconds characterTime,
+                        bool rtu)
 {
     replyBytes_ = replyBytes;
+    rtu_ = rtu;
     characterTime_ = characterTime;
     // Woken once the whole of a good reply is there: its last byte's arrival is what counts.
     port_.setReadThreshold(replyBytes);
@@ -81,6 +83,8 @@ void ReplyWatch::onBytesArrived()
     }
     arrived_.insert(arrived_.end(), bytes.begin(), bytes.end());
     lastArrival_ = clock_.steadyNow();
+    if (isWholeReply(arrived_, rtu_, replyBytes_))
+        emit replyComplete();
 }
 
 ReplyWatch::Exchange ReplyWatch::take()

@@ -31,9 +31,9 @@ public:
     ReplyWatch(SerialPort& port, Clock& clock, QObject* parent = nullptr);
     ~ReplyWatch() override;
 
-    // A request of `requestBytes` has just gone out; a good reply is `replyBytes` long, each
-    // character `characterTime` on the wire (zero: the port is watched at once).
-    void expect(std::size_t requestBytes, std::size_t replyBytes, std::chrono::microseconds characterTime);
+    // A request of `requestBytes` has just gone out; a good reply is `replyBytes` long in the
+    // given framing, each character `characterTime` on the wire (zero: the port is watched at once).
+    void expect(std::size_t requestBytes, std::size_t replyBytes, std::chrono::microseconds characterTime, bool rtu);
     // true while a tick will come to judge the reply: the watch may sleep through the bytes still
     // missing. false: nobody ends the wait, so the port is watched at once (it costs nothing on a
     // silent line).
@@ -43,6 +43,10 @@ public:
     Exchange take();
     // The port's descriptor may change: the watch must never outlive the descriptor it watches.
     void forget();
+
+signals:
+    // The bytes arrived so far make a whole reply (see isWholeReply): it can be judged now.
+    void replyComplete();
 
 private:
     friend class PollSessionSeam;
@@ -55,6 +59,7 @@ private:
     Clock& clock_;
     bool judgedAtTick_ = false;
     std::size_t replyBytes_ = 0;
+    bool rtu_ = false;
     std::chrono::microseconds characterTime_{0};
     // When the last request will have left the wire, and when the last reply byte came.
     std::optional<std::chrono::steady_clock::time_point> requestEnd_;

@@ -1,6 +1,7 @@
 #include "RunLog.h"
 
 #include "Clock.h"
+#include "LogFormat.h"
 
 #include <QDir>
 
@@ -17,8 +18,10 @@ void RunLog::startRun()
 
 bool RunLog::open(const ParamPresent& paramPresent)
 {
-    return logFile_.isEmpty() ? log_.open(logFolder(), clock_.localNow(), paramPresent)
-                              : log_.openAt(logFile_, paramPresent);
+    QString path = logFile_.isEmpty() ? logFolder() + u'/' + logFileName(clock_.localNow()) : logFile_;
+    if (addressInName_)
+        path = logFileNameForAddress(path, *addressInName_);
+    return log_.openAt(path, paramPresent);
 }
 
 void RunLog::writeRow(const ParamPresent& paramPresent, const MonitorValues& values, bool physicalUnits)

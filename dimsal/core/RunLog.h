@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 class Clock;
 
 // The measurement log of one run: whether a person asked for it, where it goes, and the file
@@ -21,6 +24,8 @@ public:
     // The log goes to this file instead of a new one named by the time in logFolder(); empty
     // for the folder.
     void setLogFile(const QString& path) { logFile_ = path; }
+    // One transducer's log among several on a line: its file name carries the address.
+    void setAddressInName(std::optional<std::uint8_t> address) { addressInName_ = address; }
 
     // A run starts: the log of the run before it is finished first, so that none of its rows is
     // lost and the two never interleave; this run's opens at its first good reply.
@@ -39,6 +44,7 @@ private:
     Clock& clock_;
     bool saveLog_ = false;
     QString logFile_;
+    std::optional<std::uint8_t> addressInName_;
     bool firstReplyPending_ = true;
     MeasurementLog log_;
 };

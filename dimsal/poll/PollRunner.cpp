@@ -59,7 +59,7 @@ bool PollRunner::prepare()
     }
     session_.settlePlan();
 
-    const unsigned minimum = session_.readings().minPollPeriod();
+    const unsigned minimum = session_.minPollPeriod();
     unsigned period = options_.periodMs.value_or(minimum);
     if (period < minimum) {
         print(err_,

@@ -66,7 +66,7 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
     // The fields the window opens with, as its controls show them.
     EXPECT_EQ(dialog->session().line().linkTexts().settingsText(), "9600,НЕТ,7,2");
     EXPECT_FALSE(dialog->session().line().rtuMode());
-    EXPECT_EQ(dialog->session().line().slaveAddress(), 1);
+    EXPECT_EQ(dialog->session().slaveAddress(), 1);
     EXPECT_EQ(control<QLineEdit>(1090)->text(), "500");
     EXPECT_EQ(control<QLineEdit>(1091)->text(), "0");
     EXPECT_EQ(control<QLineEdit>(1092)->text(), "00 : 00 : 15");
@@ -463,14 +463,14 @@ TEST_F(MonitorWindow, ModbusPanelModeSetsDataBitsAndAddress)
     panel->takeAddress(control<QLineEdit>(1005));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Please enter an integer between 0 and 255.");
-    EXPECT_EQ(dialog->session().line().slaveAddress(), 1);
+    EXPECT_EQ(dialog->session().slaveAddress(), 1);
     EXPECT_FALSE(panel->isClosed());
 
     // 247 is taken when the focus moves to the ASCII button (one of the panel's identifiers).
     address->setText("247");
     panel->takeAddress(findControlAs<QRadioButton>(panel, 1090));
     findControlAs<QRadioButton>(panel, 1090)->click();
-    EXPECT_EQ(dialog->session().line().slaveAddress(), 247);
+    EXPECT_EQ(dialog->session().slaveAddress(), 247);
     EXPECT_FALSE(dialog->session().line().rtuMode());
     EXPECT_EQ(dialog->session().line().linkTexts().dataBits, "7");
     EXPECT_FALSE(panel->isClosed());

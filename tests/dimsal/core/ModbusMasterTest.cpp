@@ -388,3 +388,31 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"rtu_exception", true, FrameCodec::rtuFrame(Bytes{0x01, 0x84, 0x02}), FrameVerdict::Exception,
                     ReplyCount::Exception, ReplyStatus::Exception}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A reply is whole once waiting cannot change its judgement: an ASCII frame at its CR LF, an RTU
+// reply at a good reply's length or an exception's five bytes.
+TEST(WholeReply, IsToldByTheFramesEnd)
+{
+    struct Case {
+        const char* what;
+        bool rtu;
+        Bytes received;
+        bool whole;
+    };
+    const Bytes rtuGood = sixDataBytes(1, true);
+    const Bytes asciiGood = sixDataBytes(1, false);
+    const Case cases[] = {
+        {"ascii good", false, asciiGood, true},
+        {"ascii half", false, firstBytes(asciiGood, 11), false},
+        {"ascii exception", false, text(":01840279\r\n"), true},
+        {"ascii cr only", false, text(":0184027\r"), false},
+        {"nothing", false, {}, false},
+        {"rtu good", true, rtuGood, true},
+        {"rtu half", true, firstBytes(rtuGood, 6), false},
+        {"rtu exception", true, FrameCodec::rtuFrame(Bytes{0x01, 0x84, 0x02}), true},
+        {"rtu four bytes of an exception", true, firstBytes(FrameCodec::rtuFrame(Bytes{0x01, 0x84, 0x02}), 4), false},
+        {"rtu nothing", true, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isWholeReply(c.received, c.rtu, expectedReplyLength(6, c.rtu)), c.whole) << c.what;
+}

@@ -187,7 +187,7 @@ TEST_F(Session, BeginOpensTheFirstPortThatOpensWithTheOpeningState)
     EXPECT_TRUE(session->line().portToolTip("COM1").contains(QString::fromStdString(ComPorts::openFailureReason(ENOENT))));
     EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,НЕТ,7,2");
     EXPECT_FALSE(session->line().rtuMode());
-    EXPECT_EQ(session->line().slaveAddress(), 1);
+    EXPECT_EQ(session->slaveAddress(), 1);
     EXPECT_EQ(session->pollPeriod(), 500u);
     EXPECT_EQ(session->readings().minPollPeriod(), 0u);
     EXPECT_EQ(session->typed().recordTime, "00 : 00 : 15");
@@ -255,7 +255,7 @@ TEST_F(Session, ModeSetsDataBitsAndTheMinimumPeriod)
     EXPECT_TRUE(session->line().rtuMode());
     EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,НЕТ,8,2");
     EXPECT_EQ(session->readings().minPollPeriod(), 100u);
-    session->line().setSlaveAddress(247);
+    session->setSlaveAddress(247);
     session->line().setRtuMode(false);
     EXPECT_EQ(session->line().linkTexts().dataBits, "7");
     session->startPolling();
@@ -341,7 +341,7 @@ TEST_F(Session, TruncatedFileIsReportedAndNothingIsApplied)
     EXPECT_EQ(r.incompleteField, field);
     EXPECT_TRUE(session->readings().configName().isEmpty());
     EXPECT_TRUE(session->readings().plan().pollList.isEmpty());
-    EXPECT_EQ(session->line().slaveAddress(), 1);
+    EXPECT_EQ(session->slaveAddress(), 1);
     EXPECT_FALSE(session->line().rtuMode());
     EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,НЕТ,7,2");
 }
@@ -366,7 +366,7 @@ TEST_F(Session, FileGivesAddressLinkSettingsStartRegisterAndShownRows)
     EXPECT_EQ(load(path).outcome, MonitorReadings::ConfigLoad::Loaded);
     EXPECT_EQ(session->readings().configName(), "edited.dat");
     EXPECT_EQ(session->readings().plan().startRegister, 0x0010);
-    EXPECT_EQ(session->line().slaveAddress(), 9);
+    EXPECT_EQ(session->slaveAddress(), 9);
     EXPECT_TRUE(session->line().rtuMode());
     EXPECT_EQ(session->line().linkTexts().settingsText(), "9600,ЧЕТ,8,2");
     EXPECT_EQ(session->readings().plan().pollList.size(), 2 * 26);

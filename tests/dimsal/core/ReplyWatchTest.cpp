@@ -37,7 +37,7 @@ protected:
 TEST_F(Watch, ARepliesTimeRunsFromTheEndOfTheRequestOnTheWire)
 {
     watch.setJudgedAtTick(true);
-    watch.expect(17, 5, 1000us);  // the request leaves the wire 17 ms from now
+    watch.expect(17, 5, 1000us, false);  // the request leaves the wire 17 ms from now
     peer.send("hello");
     ASSERT_TRUE(onTheLine.waitQueued(5));
     clock.advanceMs(40);
@@ -55,7 +55,7 @@ TEST_F(Watch, ARepliesTimeRunsFromTheEndOfTheRequestOnTheWire)
 // when the reply is taken.
 TEST_F(Watch, ABytesArrivalIsWhenItWasSeen)
 {
-    watch.expect(8, 3, 0us);
+    watch.expect(8, 3, 0us, false);
     peer.send("abc");
     ASSERT_TRUE(onTheLine.waitQueued(3));
     clock.advanceMs(12);
@@ -69,10 +69,29 @@ TEST_F(Watch, ABytesArrivalIsWhenItWasSeen)
     EXPECT_EQ(*exchange.responseTime, 12ms);
 }
 
+// A reply is announced as whole at its CR LF (ASCII) or its length (RTU), not before: the next
+// request on a line of several transducers may go out at once.
+TEST_F(Watch, AWholeReplyIsAnnouncedAtItsLastByte)
+{
+    int announced = 0;
+    QObject::connect(&watch, &ReplyWatch::replyComplete, [&] { ++announced; });
+    const auto arriveAll = [&](const char* text, std::size_t size) {
+        peer.send(text);
+        ASSERT_TRUE(onTheLine.waitQueued(size));
+        for (int i = 0; i < 50 && port.queuedBytes() > 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    watch.expect(8, 7, 0us, false);
+    arriveAll(":0104", 5);
+    EXPECT_EQ(announced, 0);
+    arriveAll("\r\n", 2);
+    EXPECT_EQ(announced, 1);
+}
+
 // Forgetting (the port is about to change) drops what came for the old descriptor.
 TEST_F(Watch, ForgettingDropsWhatCame)
 {
-    watch.expect(8, 3, 0us);
+    watch.expect(8, 3, 0us, false);
     peer.send("abc");
     ASSERT_TRUE(onTheLine.waitQueued(3));
     for (int i = 0; i < 50 && port.queuedBytes() > 0; ++i)
