@@ -149,10 +149,7 @@ QString readArguments(QCommandLineParser& parser, const QStringList& args, qsize
     const QString last = args.value(count - 1);
     if (!parser.unknownOptionNames().isEmpty())
         return QStringLiteral("unknown option '") + last + u'\'';
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1)
-        return QStringLiteral("only one configuration file, not also '") + files[1] + u'\'';
-    o.configPath = files.value(0);
+    o.configPaths = parser.positionalArguments();
     QHash<QString, qsizetype> valuesTaken;
     bool valueToCome = false;
     for (const QString& name : parser.optionNames()) {
@@ -216,16 +213,18 @@ PollOptionsResult parsePollOptions(const QStringList& args)
 QString pollHelpText()
 {
     return QStringLiteral(
-        R"(Usage: qzv-poll CONFIG.dat [--port COMn|PATH] [--period MS] [--count N | --duration HH:MM:SS]
-                [--units codes|physical] [--voltage V] [--current A] [--log[=FILE]]
+        R"(Usage: qzv-poll CONFIG.dat [CONFIG.dat...] [--port COMn|PATH] [--period MS]
+                [--count N | --duration HH:MM:SS] [--units codes|physical] [--voltage V] [--current A] [--log[=FILE]]
                 [--format tsv|csv] [--keep-going] [--quiet]
 
 Polls a QZV transducer's measurement registers as the monitor (dimsal) does, without a window.
 The configuration file gives the address, the line settings, ASCII or RTU and the registers.
+Several files are several transducers on one line, polled in turns in the order given: they
+must name the same line settings and framing, each its own address.
 
   --port COMn|PATH    the port: COM1..COM8 as the programs map them, or a device path  [COM1]
   --period MS         poll period; at least the configuration's minimum     [the minimum]
-  --count N           stop after N polls
+  --count N           stop after N polls (with several files: N turns of the line)
   --duration HH:MM:SS stop after this time (at most 24:60:60)
   --units KIND        codes (as received) or physical (volts, amperes, watts, hertz) [codes]
   --voltage V         nominal line voltage for physical units                   [100]
@@ -238,8 +237,11 @@ The configuration file gives the address, the line settings, ASCII or RTU and th
   --help              this text
 
 On a terminal, a status line and the latest values are redrawn in place; otherwise each good
-reply is one row on standard output: the time (ISO 8601, milliseconds), then the values. The
-summary of the line goes to standard error at the end, also after Ctrl+C or SIGTERM.
+reply is one row on standard output: the time (ISO 8601, milliseconds), then the values (with
+several files, the transducer's address after the time, and an empty field for a parameter it
+does not poll). The summary goes to standard error at the end, also after Ctrl+C or SIGTERM;
+with several files, one per transducer, then the line's, and each transducer's log has
+"-ADDRESS" at the end of its name.
 Exit status: 0 every poll got a good reply, 1 some failed, 2 a usage, port or file error.
 )");
 }

@@ -9,7 +9,7 @@
 struct PollOptions {
     enum class Format { Tsv, Csv };
 
-    QString configPath;
+    QStringList configPaths;  // one per transducer on the line, polled in this order
     QString port = QStringLiteral("COM1");  // a COM name or a device path
     std::optional<unsigned> periodMs;       // none: the minimum period of the configuration
     unsigned count = 0;                     // polls, 0 for no limit

@@ -50,6 +50,22 @@ QString dataRow(const QDateTime& localTime, const ParamPresent& paramPresent,
     return line + u'\n';
 }
 
+QString lineDataHeader(const ParamPresent& columns, PollOptions::Format format)
+{
+    return QStringLiteral("time") + separator(format) + QStringLiteral("address") + dataHeader(columns, format).mid(4);
+}
+
+QString lineDataRow(const QDateTime& localTime, std::uint8_t address, const ParamPresent& columns,
+                    const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts,
+                    PollOptions::Format format)
+{
+    QString line = isoTimeStamp(localTime) + separator(format) + QString::number(address);
+    for (std::size_t j = 0; j < kValueBoxCount; ++j)
+        if (columns[j])
+            line += separator(format) + (paramPresent[j] ? valueTexts[j] : QString());
+    return line + u'\n';
+}
+
 QString liveView(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics,
                  const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts)
 {
@@ -68,6 +84,29 @@ QString liveView(std::chrono::steady_clock::duration elapsed, const LineStatisti
     }
     if (onLine % 4 != 0)
         view += u'\n';
+    return view;
+}
+
+QString lineLiveView(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics,
+                     const std::vector<TransducerLine>& transducers)
+{
+    const auto last = statistics.lastResponseTime();
+    QString view = QStringLiteral("elapsed %1  good %2  failed %3  last response %4\n")
+                       .arg(elapsedText(elapsed))
+                       .arg(statistics.good())
+                       .arg(statistics.failures())
+                       .arg(last ? milliseconds(*last) + QStringLiteral(" ms") : QStringLiteral("-"));
+    for (const TransducerLine& t : transducers) {
+        view += QStringLiteral("@%1  good %2  failed %3%4")
+                    .arg(t.address, -3)
+                    .arg(t.good)
+                    .arg(t.failed)
+                    .arg(t.notAnswering ? QStringLiteral("  not answering") : QString());
+        for (int j = 0; j < kValueBoxCount; ++j)
+            if (t.paramPresent[static_cast<std::size_t>(j)])
+                view += QStringLiteral("  %1 %2").arg(logHeaderName(j), t.valueTexts[static_cast<std::size_t>(j)]);
+        view += u'\n';
+    }
     return view;
 }
 

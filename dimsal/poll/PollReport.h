@@ -9,6 +9,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 // What qzv-poll prints: the data rows for a pipe, the live view for a terminal and the summary.
 
@@ -21,10 +23,33 @@ QString dataHeader(const ParamPresent& paramPresent, PollOptions::Format format)
 QString dataRow(const QDateTime& localTime, const ParamPresent& paramPresent,
                 const std::array<QString, kValueBoxCount>& valueTexts, PollOptions::Format format);
 
+// Several transducers on the line: "time", "address", then the columns of every parameter any of
+// them polls (`columns`).
+QString lineDataHeader(const ParamPresent& columns, PollOptions::Format format);
+// One good reply of the transducer at `address`: its values under `columns`, an empty field where
+// it has no such parameter.
+QString lineDataRow(const QDateTime& localTime, std::uint8_t address, const ParamPresent& columns,
+                    const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts,
+                    PollOptions::Format format);
+
 // A status line (elapsed time, good replies, failures, the last response time), then the latest
 // values four to a line; every line ends in a line feed.
 QString liveView(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics,
                  const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts);
+
+// One transducer of several, as the live view shows it.
+struct TransducerLine {
+    std::uint8_t address = 0;
+    unsigned good = 0;
+    unsigned failed = 0;
+    bool notAnswering = false;
+    ParamPresent paramPresent{};
+    std::array<QString, kValueBoxCount> valueTexts;
+};
+// The line's status line, then one line per transducer: its address, counts, whether it answers
+// and its latest values.
+QString lineLiveView(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics,
+                     const std::vector<TransducerLine>& transducers);
 
 // The counters of the run, the response times (min / median / p95 / max) and the reply rate, one
 // "name: value" per line.

@@ -16,7 +16,13 @@
 PollRunner::PollRunner(const PollOptions& options, Clock& clock, std::FILE* out, std::FILE* err, bool liveTerminal)
     : options_(options), clock_(clock), session_(clock), out_(out), err_(err), liveTerminal_(liveTerminal)
 {
-    connect(&session_, &PollSession::valuesUpdated, this, [this] { onValuesUpdated(); });
+    connect(&session_, &PollSession::transducerReplied, this, [this](std::size_t index) { onTransducerReplied(index); });
+    connect(&session_, &PollSession::transducerFailed, this,
+            [this](std::size_t index, const ReplyJudgement&) { onTransducerFailed(index); });
+    connect(&session_, &PollSession::turnEnded, this, [this] {
+        if (liveTerminal_ && !options_.quiet)
+            redrawLive();
+    });
     connect(&session_, &PollSession::replyFailed, this,
             [this](const ReplyJudgement& judgement) { onReplyFailed(judgement); });
     connect(&session_, &PollSession::stateChanged, this, [this](PollSession::State state) { onStateChanged(state); });
@@ -33,24 +39,62 @@ PollRunner::PollRunner(const PollOptions& options, Clock& clock, std::FILE* out,
 
 PollRunner::~PollRunner() = default;
 
+namespace {
+
+QString cannotOpenMessage(const QString& path)
+{
+    return QStringLiteral("qzv-poll: Не могу открыть файл %1\n").arg(path);
+}
+
+QString incompleteMessage(const QString& path, const QString& field)
+{
+    return QStringLiteral("qzv-poll: Файл конфигурации неполон или поврежден: %1: %2\n").arg(path, field);
+}
+
+QString conflictText(const LineConflict& conflict)
+{
+    using Setting = LineConflict::Setting;
+    const auto differs = [&](const char* what) {
+        return QStringLiteral("%1 %2 in the file, %3 on the line").arg(QLatin1StringView(what), conflict.fileText, conflict.lineText);
+    };
+    switch (conflict.setting) {
+    case Setting::Baud:
+        return differs("speed");
+    case Setting::Parity:
+        return differs("parity");
+    case Setting::StopBits:
+        return differs("stop bits");
+    case Setting::Framing:
+        return differs("framing");
+    case Setting::Address:
+        return QStringLiteral("address %1 is already polled").arg(conflict.fileText);
+    case Setting::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
 bool PollRunner::prepare()
 {
-    // The file is judged first: a broken file is the same error on whatever port.
+    // The files are judged first: a broken file is the same error on whatever port.
     session_.begin(options_.port);
-    const MonitorReadings::ConfigLoadResult load =
-        session_.loadConfigFile(QFileInfo(options_.configPath).fileName(), options_.configPath);
+    const QString& first = options_.configPaths.front();
+    const MonitorReadings::ConfigLoadResult load = session_.loadConfigFile(QFileInfo(first).fileName(), first);
     switch (load.outcome) {
     case MonitorReadings::ConfigLoad::Loaded:
         break;
     case MonitorReadings::ConfigLoad::CannotOpen:
-        print(err_, QStringLiteral("qzv-poll: Не могу открыть файл %1\n").arg(options_.configPath));
+        print(err_, cannotOpenMessage(first));
         return false;
     case MonitorReadings::ConfigLoad::Incomplete:
-        print(err_,
-              QStringLiteral("qzv-poll: Файл конфигурации неполон или поврежден: %1: %2\n")
-                  .arg(options_.configPath, load.incompleteField));
+        print(err_, incompleteMessage(first, load.incompleteField));
         return false;
     }
+    for (const QString& path : options_.configPaths.mid(1))
+        if (!addTransducer(path))
+            return false;
     if (session_.line().openPort() == PollLine::kNoPort) {
         print(err_,
               QStringLiteral("qzv-poll: cannot open %1: %2\n")
@@ -63,23 +107,46 @@ bool PollRunner::prepare()
     unsigned period = options_.periodMs.value_or(minimum);
     if (period < minimum) {
         print(err_,
-              QStringLiteral("qzv-poll: a period of %1 ms is below this configuration's minimum; polling every "
-                             "%2 ms\n")
+              QStringLiteral("qzv-poll: a period of %1 ms is below %2 minimum; polling every %3 ms\n")
                   .arg(period)
+                  .arg(severalOnLine() ? QStringLiteral("the line's") : QStringLiteral("this configuration's"))
                   .arg(minimum));
         period = minimum;
     }
     session_.setPollPeriod(period);
-    session_.readings().setPhysicalUnits(options_.physicalUnits);
-    session_.readings().setNominalVoltage(options_.nominalVoltage);
-    session_.readings().setNominalCurrent(options_.nominalCurrent);
-    session_.log().setSaveLog(options_.log);
-    session_.log().setLogFile(options_.logFile);
+    for (std::size_t i = 0; i < session_.transducerCount(); ++i) {
+        LineTransducer& transducer = session_.transducer(i);
+        transducer.readings().setPhysicalUnits(options_.physicalUnits);
+        transducer.readings().setNominalVoltage(options_.nominalVoltage);
+        transducer.readings().setNominalCurrent(options_.nominalCurrent);
+        transducer.log().setSaveLog(options_.log);
+        transducer.log().setLogFile(options_.logFile);
+    }
     session_.recording().setRecordTime(options_.duration.isEmpty() ? QStringLiteral("00 : 00 : 00") : options_.duration,
                            !options_.duration.isEmpty());
     session_.setStopOnFailure(!options_.keepGoing);
     session_.setPollLimit(options_.count);
     return true;
+}
+
+bool PollRunner::addTransducer(const QString& path)
+{
+    const PollSession::AddResult added = session_.addTransducer(QFileInfo(path).fileName(), path);
+    switch (added.outcome) {
+    case PollSession::AddOutcome::Added:
+        return true;
+    case PollSession::AddOutcome::CannotOpen:
+        print(err_, cannotOpenMessage(path));
+        return false;
+    case PollSession::AddOutcome::Incomplete:
+        print(err_, incompleteMessage(path, added.incompleteField));
+        return false;
+    case PollSession::AddOutcome::Conflict:
+        print(err_, QStringLiteral("qzv-poll: %1 cannot share the line with %2: %3\n")
+                        .arg(path, options_.configPaths.front(), conflictText(added.conflict)));
+        return false;
+    }
+    return false;
 }
 
 void PollRunner::start()
@@ -102,20 +169,52 @@ int PollRunner::exitStatus() const
     return session_.statistics().failures() > 0 || endedByFailure_ ? SomeFailed : AllGood;
 }
 
-void PollRunner::onValuesUpdated()
+void PollRunner::onTransducerReplied(std::size_t index)
 {
     if (options_.quiet)
         return;
     if (liveTerminal_) {
-        redrawLive();
+        // Several transducers are redrawn once a turn.
+        if (!severalOnLine())
+            redrawLive();
+        return;
+    }
+    const MonitorReadings& readings = session_.transducer(index).readings();
+    if (!severalOnLine()) {
+        if (!headerWritten_) {
+            print(out_, dataHeader(readings.paramPresent(), options_.format));
+            headerWritten_ = true;
+        }
+        print(out_, dataRow(clock_.localNow(), readings.paramPresent(), readings.values().valueTexts, options_.format));
         return;
     }
     if (!headerWritten_) {
-        print(out_, dataHeader(session_.readings().paramPresent(), options_.format));
+        print(out_, lineDataHeader(lineColumns(), options_.format));
         headerWritten_ = true;
     }
-    const MonitorReadings& readings = session_.readings();
-    print(out_, dataRow(clock_.localNow(), readings.paramPresent(), readings.values().valueTexts, options_.format));
+    print(out_, lineDataRow(clock_.localNow(), session_.transducer(index).address(), lineColumns(),
+                            readings.paramPresent(), readings.values().valueTexts, options_.format));
+}
+
+void PollRunner::onTransducerFailed(std::size_t index)
+{
+    // Told once, when it stops answering, so that a dead transducer does not flood the terminal.
+    const LineTransducer& transducer = session_.transducer(index);
+    if (transducer.failuresInRow() == session_.silentTurns() && transducer.lastFailure())
+        print(err_, QStringLiteral("qzv-poll: address %1 is not answering: %2\n")
+                        .arg(transducer.address())
+                        .arg(replyStatusMessage(*transducer.lastFailure())));
+}
+
+ParamPresent PollRunner::lineColumns() const
+{
+    ParamPresent columns{};
+    for (std::size_t i = 0; i < session_.transducerCount(); ++i) {
+        const ParamPresent& present = session_.transducer(i).readings().paramPresent();
+        for (std::size_t j = 0; j < kValueBoxCount; ++j)
+            columns[j] = columns[j] || present[j];
+    }
+    return columns;
 }
 
 void PollRunner::onReplyFailed(const ReplyJudgement& judgement)
@@ -142,11 +241,24 @@ void PollRunner::redrawLive()
     QString text;
     if (liveLines_ > 0)
         text += QStringLiteral("\x1b[%1F\x1b[J").arg(liveLines_);
-    const MonitorReadings& readings = session_.readings();
-    const QString view =
-        liveView(session_.runDuration(), session_.statistics(), readings.paramPresent(), readings.values().valueTexts);
+    const QString view = severalOnLine() ? lineLiveView(session_.runDuration(), session_.statistics(), transducerLines())
+                                         : liveView(session_.runDuration(), session_.statistics(),
+                                                    session_.readings().paramPresent(),
+                                                    session_.readings().values().valueTexts);
     liveLines_ = static_cast<int>(view.count(u'\n'));
     print(out_, text + view);
+}
+
+std::vector<TransducerLine> PollRunner::transducerLines() const
+{
+    std::vector<TransducerLine> lines;
+    for (std::size_t i = 0; i < session_.transducerCount(); ++i) {
+        const LineTransducer& t = session_.transducer(i);
+        lines.push_back(TransducerLine{t.address(), t.statistics().good(), t.statistics().failures(),
+                                       t.notAnswering(session_.silentTurns()), t.readings().paramPresent(),
+                                       t.readings().values().valueTexts});
+    }
+    return lines;
 }
 
 void PollRunner::finish()
@@ -154,8 +266,18 @@ void PollRunner::finish()
     if (finished_)
         return;
     finished_ = true;
-    session_.log().close();
-    print(err_, summaryText(session_.statistics(), session_.runDuration()));
+    const auto elapsed = session_.runDuration();
+    QString summary;
+    for (std::size_t i = 0; i < session_.transducerCount(); ++i) {
+        LineTransducer& transducer = session_.transducer(i);
+        transducer.log().close();
+        if (severalOnLine())
+            summary += QStringLiteral("== address %1 (%2)\n").arg(transducer.address()).arg(transducer.configPath()) +
+                       summaryText(transducer.statistics(), elapsed);
+    }
+    if (severalOnLine())
+        summary += QStringLiteral("== line\n");
+    print(err_, summary + summaryText(session_.statistics(), elapsed));
     emit finished();
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "PollOptions.h"
+#include "PollReport.h"
 #include "PollSession.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 class Clock;
 class QSocketNotifier;
 
-// One run of qzv-poll: sets the poll session up from the options, prints what it reports and
-// ends the run (Ctrl+C and SIGTERM included) with the summary.
+// One run of qzv-poll: sets the poll session up from the options (one transducer per file, all
+// on one line), prints what it reports and ends the run (Ctrl+C and SIGTERM included) with the
+// summary.
 class PollRunner : public QObject {
     Q_OBJECT
 public:
@@ -21,7 +25,7 @@ public:
     PollRunner(const PollOptions& options, Clock& clock, std::FILE* out, std::FILE* err, bool liveTerminal);
     ~PollRunner() override;
 
-    // Loads the configuration and opens the port; false (with the message on `err`) when either
+    // Loads the configurations and opens the port; false (with the message on `err`) when either
     // fails. Then start() begins polling; the run ends with finished().
     bool prepare();
     void start();
@@ -33,7 +37,13 @@ signals:
     void finished();
 
 private:
-    void onValuesUpdated();
+    bool addTransducer(const QString& path);
+    bool severalOnLine() const { return session_.transducerCount() > 1; }
+    void onTransducerReplied(std::size_t index);
+    void onTransducerFailed(std::size_t index);
+    // The columns of the rows: every parameter any transducer on the line polls.
+    ParamPresent lineColumns() const;
+    std::vector<TransducerLine> transducerLines() const;
     void onReplyFailed(const ReplyJudgement& judgement);
     void onStateChanged(PollSession::State state);
     void redrawLive();

@@ -10,7 +10,7 @@ TEST(PollOptions, DefaultsAreTheWindowsDefaults)
     const auto r = parsePollOptions({QStringLiteral("c.dat")});
     ASSERT_TRUE(r.options) << r.error.toStdString();
     const PollOptions& o = *r.options;
-    EXPECT_EQ(o.configPath, QStringLiteral("c.dat"));
+    EXPECT_EQ(o.configPaths, QStringList{QStringLiteral("c.dat")});
     EXPECT_EQ(o.port, QStringLiteral("COM1"));
     EXPECT_FALSE(o.periodMs);
     EXPECT_EQ(o.count, 0u);
@@ -48,8 +48,17 @@ TEST(PollOptions, ReadsEveryOption)
         const auto r = parsePollOptions(QStringList{QStringLiteral("c.dat")} + c.args);
         ASSERT_TRUE(r.options) << c.args.join(' ').toStdString() << ": " << r.error.toStdString();
         EXPECT_TRUE(c.check(*r.options)) << c.args.join(' ').toStdString();
-        EXPECT_EQ(r.options->configPath, QStringLiteral("c.dat"));
+        EXPECT_EQ(r.options->configPaths, QStringList{QStringLiteral("c.dat")});
     }
+}
+
+// Several files are several transducers on one line, polled in the order given.
+TEST(PollOptions, SeveralFilesInTheirOrder)
+{
+    const auto r = parsePollOptions({QStringLiteral("b.dat"), QStringLiteral("--count=3"), QStringLiteral("a.dat"),
+                                     QStringLiteral("c.dat")});
+    ASSERT_TRUE(r.options) << r.error.toStdString();
+    EXPECT_EQ(r.options->configPaths, (QStringList{"b.dat", "a.dat", "c.dat"}));
 }
 
 // A bare --log never takes the configuration file for its own.
@@ -57,7 +66,7 @@ TEST(PollOptions, BareLogBeforeTheFile)
 {
     const auto r = parsePollOptions({QStringLiteral("--log"), QStringLiteral("c.dat")});
     ASSERT_TRUE(r.options);
-    EXPECT_EQ(r.options->configPath, QStringLiteral("c.dat"));
+    EXPECT_EQ(r.options->configPaths, QStringList{QStringLiteral("c.dat")});
     EXPECT_TRUE(r.options->logFile.isEmpty());
 }
 
@@ -70,12 +79,12 @@ TEST(PollOptions, LogFileOnlyAfterAnEqualsSign)
     };
     const std::vector<Case> cases = {
         {{"--log=a.txt", "--log", "c.dat"},
-         [](const PollOptions& o) { return o.log && o.logFile == "a.txt" && o.configPath == "c.dat"; }},
+         [](const PollOptions& o) { return o.log && o.logFile == "a.txt" && o.configPaths == QStringList{"c.dat"}; }},
         {{"c.dat", "--log=a.txt", "--log=b.txt"}, [](const PollOptions& o) { return o.logFile == "b.txt"; }},
         {{"c.dat", "--log=a=b.txt"}, [](const PollOptions& o) { return o.logFile == "a=b.txt"; }},
         // The value of the option before it, and a file after "--", stay what they are.
         {{"c.dat", "--port", "--log=x"}, [](const PollOptions& o) { return o.port == "--log=x" && !o.log; }},
-        {{"--", "--log=x"}, [](const PollOptions& o) { return o.configPath == "--log=x" && !o.log; }},
+        {{"--", "--log=x"}, [](const PollOptions& o) { return o.configPaths == QStringList{"--log=x"} && !o.log; }},
         {{"--port=--log", "c.dat"}, [](const PollOptions& o) { return o.port == "--log" && !o.log; }},
     };
     for (const Case& c : cases) {
@@ -94,7 +103,6 @@ TEST(PollOptions, NamesTheFirstFault)
     };
     const std::vector<Case> cases = {
         {{}, "no configuration file given"},
-        {{"c.dat", "d.dat"}, "only one configuration file, not also 'd.dat'"},
         {{"c.dat", "--period"}, "--period needs a value"},
         {{"c.dat", "--period", "0"}, "--period: '0' is not a period in milliseconds"},
         {{"c.dat", "--count=1.5"}, "--count: '1.5' is not a number of polls"},
@@ -112,7 +120,7 @@ TEST(PollOptions, NamesTheFirstFault)
         {{"--verbose", "--period", "0"}, "unknown option '--verbose'"},
         {{"c.dat", "--period", "0", "--verbose"}, "--period: '0' is not a period in milliseconds"},
         {{"--log=", "c.dat", "d.dat"}, "--log: '' is not a file name"},
-        {{"c.dat", "d.dat", "--log="}, "only one configuration file, not also 'd.dat'"},
+        {{"c.dat", "d.dat", "--log="}, "--log: '' is not a file name"},
         {{"c.dat", "--keep-going=1", "--count"}, "--keep-going takes no value"},
     };
     for (const Case& c : cases) {
@@ -126,7 +134,6 @@ TEST(PollOptions, RefusesWhatItCannotMeanAndSaysWhy)
 {
     const std::vector<QStringList> cases = {
         {},
-        {"c.dat", "d.dat"},
         {"c.dat", "--period", "0"},
         {"c.dat", "--period", "-5"},
         {"c.dat", "--period", "fast"},

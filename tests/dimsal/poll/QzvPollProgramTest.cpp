@@ -407,3 +407,88 @@ TEST(QzvPoll, UsageFileAndPortErrors)
         EXPECT_TRUE(r.out.isEmpty());
     }
 }
+
+// Several files are several transducers on one line: rows for each address in turn with one
+// header over the union of their parameters, --count counts turns, a file for an address nobody
+// has is counted as no reply every turn while the others go on, a summary per transducer and for
+// the line, and a log per transducer named by its address.
+TEST(QzvPoll, SeveralTransducersOnOneLine)
+{
+    QTemporaryDir dir;
+    // Each transducer's file is written as line-ADDRESS.dat.
+    SimProcess line({"--transducer", "1:401", "--transducer", "2:300", "--transducer", "7:100", "--save-config",
+                     dir.filePath("line.dat").toStdString()});
+    // A file for address 9, which nobody on the line answers to.
+    { Transducer far(dir, {"--address", "9"}, QStringLiteral("far.dat")); }
+    const QString logFile = dir.filePath(QStringLiteral("run.txt"));
+    const PollRun r = runPoll({dir.filePath("line-1.dat"), dir.filePath("line-2.dat"), dir.filePath("line-7.dat"),
+                               dir.filePath("far.dat"), QStringLiteral("--port"), QString::fromStdString(line.devicePath()),
+                               QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--log=") + logFile});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QStringList rows = r.rows();
+    ASSERT_EQ(rows.size(), 1 + 3 * 3) << r.out.toStdString();
+    EXPECT_EQ(rows[0], QStringLiteral("time\taddress\t") + kNames401);
+    const int columns = static_cast<int>(rows[0].split(u'\t').size());
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList fields = rows[i].split(u'\t');
+        EXPECT_EQ(fields.size(), columns) << rows[i].toStdString();
+        EXPECT_EQ(fields[1], QString::number(std::array{1, 2, 7}[static_cast<std::size_t>((i - 1) % 3)]));
+    }
+    // Model 100 has no powers, model 300 no frequency: their fields are empty.
+    EXPECT_TRUE(rows[2].endsWith(u'\t'));
+    EXPECT_TRUE(rows[3].split(u'\t').last().isEmpty());
+    EXPECT_FALSE(rows[1].split(u'\t').last().isEmpty());
+
+    const auto section = [&](const QString& title) {
+        const qsizetype from = r.err.indexOf(title);
+        const qsizetype to = r.err.indexOf(QStringLiteral("== "), from + 3);
+        return PollRun{0, {}, from < 0 ? QString() : r.err.mid(from, to < 0 ? -1 : to - from)};
+    };
+    for (const char* address : {"1", "2", "7"}) {
+        const PollRun summary = section(QStringLiteral("== address %1 ").arg(QLatin1StringView(address)));
+        EXPECT_EQ(summary.counter(QStringLiteral("requests")), 3) << address;
+        EXPECT_EQ(summary.counter(QStringLiteral("good replies")), 3) << address;
+        QFile log(dir.filePath(QStringLiteral("run-%1.txt").arg(QLatin1StringView(address))));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << address;
+        // Title, empty line, header, then a row per good reply.
+        EXPECT_EQ(log.readAll().count("\r\n"), 3 + 3) << address;
+    }
+    const PollRun far = section(QStringLiteral("== address 9 "));
+    EXPECT_EQ(far.counter(QStringLiteral("no reply")), 3);
+    EXPECT_EQ(far.counter(QStringLiteral("good replies")), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("run-9.txt"))));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("address 9 is not answering")));
+    const PollRun whole = section(QStringLiteral("== line"));
+    EXPECT_EQ(whole.counter(QStringLiteral("requests")), 12);
+    EXPECT_EQ(whole.counter(QStringLiteral("good replies")), 9);
+    EXPECT_EQ(whole.counter(QStringLiteral("no reply")), 3);
+}
+
+// A file that names other line settings, another framing or an address already on the line
+// cannot share it: the message names what differs, and nothing is polled.
+TEST(QzvPoll, FilesThatCannotShareTheLineAreRefused)
+{
+    QTemporaryDir dir;
+    Transducer first(dir, {"--address", "1"}, QStringLiteral("first.dat"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--address", "2", "--settings", "0x17"}, "speed 19200 in the file, 9600 on the line"},
+        {{"--address", "2", "--settings", "0x55"}, "parity ЧЕТ in the file, НЕТ on the line"},
+        {{"--address", "2", "--settings", "0x05"}, "stop bits 1 in the file, 2 on the line"},
+        {{"--address", "2", "--settings", "0x95"}, "framing RTU in the file, ASCII on the line"},
+        {{"--address", "1"}, "address 1 is already polled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        { Transducer other(dir, c.args, QStringLiteral("other.dat")); }
+        const PollRun r = runPoll({first.configPath, dir.filePath("other.dat"), QStringLiteral("--port"), first.port(),
+                                   QStringLiteral("--count"), QStringLiteral("1")});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        QFile::remove(dir.filePath("other.dat"));
+    }
+}
