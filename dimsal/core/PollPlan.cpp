@@ -32,6 +32,7 @@ PollPlan makePollPlan(const ConfigFileContents& contents)
             plan.startRegister = static_cast<std::uint16_t>(parseHexText(row.address) & 0xFFFF);
         plan.pollList << row.name << row.size;
     }
+    plan.deviceId = contents.deviceId;
     plan.slaveAddress = contents.settings.address;
     plan.linkSettings = contents.settings.linkSettings;
     plan.networkMode = contents.settings.networkMode;

@@ -16,6 +16,7 @@ struct ConfigFileContents;
 struct PollPlan {
     QStringList pollList;                  // name, size, name, size, ... of the shown rows
     std::uint16_t startRegister = 0xFFFF;  // 0xFFFF: no listed row gave one
+    std::uint32_t deviceId = 0;            // the transducer's model, as its file names it
     std::uint8_t slaveAddress = 1;
     std::uint8_t linkSettings = 0x15;
     // Before any file is read the monitor shows four-wire values (the S box black).

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QHash>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -36,9 +37,34 @@ std::optional<double> positiveReal(const QString& text)
 const QString kLog = QStringLiteral("log");
 const QString kLogOption = QStringLiteral("--log");
 const QString kLogWithFile = QStringLiteral("--log=");
-const QStringList kValueOptions = {QStringLiteral("port"),     QStringLiteral("period"), QStringLiteral("count"),
-                                   QStringLiteral("duration"), QStringLiteral("units"),  QStringLiteral("voltage"),
-                                   QStringLiteral("current"),  QStringLiteral("format")};
+const QStringList kValueOptions = {
+    QStringLiteral("port"),      QStringLiteral("period"),     QStringLiteral("count"),
+    QStringLiteral("duration"),  QStringLiteral("units"),      QStringLiteral("voltage"),
+    QStringLiteral("current"),   QStringLiteral("format"),     QStringLiteral("mqtt"),
+    QStringLiteral("mqtt-line"), QStringLiteral("mqtt-qos"),   QStringLiteral("mqtt-queue"),
+    QStringLiteral("mqtt-user"), QStringLiteral("mqtt-password-file"), QStringLiteral("mqtt-ca"),
+    QStringLiteral("stats-every")};
+
+// mqtt://HOST[:PORT]/PREFIX or mqtts://…; none for anything else.
+std::optional<MqttTarget> parseMqttUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != QStringLiteral("mqtt") && scheme != QStringLiteral("mqtts")) || url.host().isEmpty()
+        || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    MqttTarget target;
+    target.tls = scheme == QStringLiteral("mqtts");
+    target.host = url.host();
+    target.port = url.port(target.tls ? 8883 : 1883);
+    target.prefix = url.path().mid(1);
+    while (target.prefix.endsWith(u'/'))
+        target.prefix.chop(1);
+    // A wildcard in a topic a client publishes to is refused by every broker.
+    if (target.prefix.isEmpty() || target.prefix.contains(u'+') || target.prefix.contains(u'#'))
+        return std::nullopt;
+    return target;
+}
 
 // Single-dash words are read as the parser does by default, letter by letter: "-h" is help and
 // "-port" is unknown, not --port.
@@ -135,8 +161,56 @@ QString applyOption(PollOptions& o, const QString& name, const std::optional<QSt
             o.format = PollOptions::Format::Tsv;
         else if (v == QStringLiteral("csv"))
             o.format = PollOptions::Format::Csv;
+        else if (v == QStringLiteral("influx"))
+            o.format = PollOptions::Format::Influx;
         else
-            return refuse(QStringLiteral("tsv or csv"));
+            return refuse(QStringLiteral("tsv, csv or influx"));
+    } else if (name == QStringLiteral("mqtt")) {
+        const MqttTarget before = o.mqtt.value_or(MqttTarget{});
+        auto target = parseMqttUrl(v);
+        if (!target)
+            return refuse(QStringLiteral("mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX"));
+        // The options about the broker may come before the broker itself.
+        target->line = before.line;
+        target->qos = before.qos;
+        target->queueLimit = before.queueLimit;
+        target->user = before.user;
+        target->passwordFile = before.passwordFile;
+        target->caFile = before.caFile;
+        o.mqtt = target;
+    } else if (name.startsWith(QStringLiteral("mqtt-"))) {
+        MqttTarget& target = o.mqtt ? *o.mqtt : o.mqtt.emplace();
+        if (name == QStringLiteral("mqtt-line")) {
+            if (v.isEmpty() || v.contains(u'/') || v.contains(u'+') || v.contains(u'#'))
+                return refuse(QStringLiteral("a topic level (no '/', '+' or '#')"));
+            target.line = v;
+        } else if (name == QStringLiteral("mqtt-qos")) {
+            if (v != QStringLiteral("0") && v != QStringLiteral("1"))
+                return refuse(QStringLiteral("0 or 1"));
+            target.qos = v.toInt();
+        } else if (name == QStringLiteral("mqtt-queue")) {
+            const auto n = positiveNumber(v, 100000000);
+            if (!n)
+                return refuse(QStringLiteral("a number of messages"));
+            target.queueLimit = *n;
+        } else if (name == QStringLiteral("mqtt-user")) {
+            if (v.isEmpty())
+                return refuse(QStringLiteral("a user name"));
+            target.user = v;
+        } else if (name == QStringLiteral("mqtt-password-file")) {
+            if (v.isEmpty())
+                return refuse(QStringLiteral("a file"));
+            target.passwordFile = v;
+        } else if (name == QStringLiteral("mqtt-ca")) {
+            if (v.isEmpty())
+                return refuse(QStringLiteral("a file"));
+            target.caFile = v;
+        }
+    } else if (name == QStringLiteral("stats-every")) {
+        const auto n = positiveNumber(v, 86400);
+        if (!n)
+            return refuse(QStringLiteral("a number of seconds"));
+        o.statsEverySeconds = *n;
     }
     return {};
 }
@@ -205,6 +279,14 @@ PollOptionsResult parsePollOptions(const QStringList& args)
         bad.error = QStringLiteral("--count and --duration exclude each other");
         return bad;
     }
+    if (o.mqtt && o.mqtt->host.isEmpty()) {
+        bad.error = QStringLiteral("the --mqtt-* options need --mqtt");
+        return bad;
+    }
+    if (o.mqtt && o.mqtt->passwordFile.isEmpty() != o.mqtt->user.isEmpty()) {
+        bad.error = QStringLiteral("--mqtt-user and --mqtt-password-file go together");
+        return bad;
+    }
     PollOptionsResult good;
     good.options = o;
     return good;
@@ -215,7 +297,10 @@ QString pollHelpText()
     return QStringLiteral(
         R"(Usage: qzv-poll CONFIG.dat [CONFIG.dat...] [--port COMn|PATH] [--period MS]
                 [--count N | --duration HH:MM:SS] [--units codes|physical] [--voltage V] [--current A] [--log[=FILE]]
-                [--format tsv|csv] [--keep-going] [--quiet]
+                [--format tsv|csv|influx] [--keep-going] [--quiet]
+                [--mqtt mqtt[s]://HOST[:PORT]/PREFIX [--mqtt-line NAME] [--mqtt-qos 0|1]
+                 [--mqtt-queue N] [--mqtt-user NAME --mqtt-password-file FILE]
+                 [--mqtt-ca FILE] [--stats-every S]]
 
 Polls a QZV transducer's measurement registers as the monitor (dimsal) does, without a window.
 The configuration file gives the address, the line settings, ASCII or RTU and the registers.
@@ -231,9 +316,20 @@ must name the same line settings and framing, each its own address.
   --current A         nominal current for physical units                        [5.0]
   --log[=FILE]        also write the monitor's log (Windows-1251), in ~/PlorinTXT named by
                       the time, or to FILE; an existing file is never replaced
-  --format tsv|csv    the rows on standard output when it is not a terminal     [tsv]
+  --format KIND       the rows on standard output when it is not a terminal: tsv, csv, or
+                      influx (InfluxDB line protocol, measurement qzv)         [tsv]
   --keep-going        count failed replies and poll on; reopen a port whose device went away
   --quiet             print only the summary
+  --mqtt URL          also publish each good reply to an MQTT broker, on
+                      PREFIX/LINE/ADDRESS/values (JSON), with a retained status on
+                      PREFIX/LINE/ADDRESS/status and the statistics on PREFIX/LINE/stats
+  --mqtt-line NAME    the LINE level of the topics           [the port's name]
+  --mqtt-qos 0|1      the quality of service of the values                      [1]
+  --mqtt-queue N      messages kept while the broker is away; the oldest go first [100000]
+  --mqtt-user NAME    the user name; its password is read from --mqtt-password-file, a
+                      file no one but its owner may read
+  --mqtt-ca FILE      the CA certificate for mqtts:// [the system's CA store]
+  --stats-every S     how often the statistics are published, in seconds        [60]
   --help              this text
 
 On a terminal, a status line and the latest values are redrawn in place; otherwise each good

@@ -5,9 +5,23 @@
 
 #include <optional>
 
+// Where and how qzv-poll publishes to an MQTT broker.
+struct MqttTarget {
+    QString host;
+    int port = 1883;
+    bool tls = false;      // mqtts://
+    QString prefix;        // the topics' first levels, without a trailing '/'
+    QString line;          // the line's level of the topics; empty: made from the port's name
+    int qos = 1;
+    unsigned queueLimit = 100000;  // messages kept while the broker is away
+    QString user;
+    QString passwordFile;  // read at the start; never given on the command line
+    QString caFile;        // empty: the system's CA store
+};
+
 // The command line of qzv-poll, the monitor's poll cycle without a window.
 struct PollOptions {
-    enum class Format { Tsv, Csv };
+    enum class Format { Tsv, Csv, Influx };
 
     QStringList configPaths;  // one per transducer on the line, polled in this order
     QString port = QStringLiteral("COM1");  // a COM name or a device path
@@ -23,6 +37,8 @@ struct PollOptions {
     bool keepGoing = false;
     bool quiet = false;
     bool help = false;
+    std::optional<MqttTarget> mqtt;
+    unsigned statsEverySeconds = 60;  // the line's statistics to the broker
 };
 
 struct PollOptionsResult {

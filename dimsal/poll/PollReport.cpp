@@ -2,6 +2,8 @@
 
 #include "LogFormat.h"
 
+#include <cmath>
+
 namespace {
 
 QChar separator(PollOptions::Format format)
@@ -25,6 +27,21 @@ QString elapsedText(std::chrono::steady_clock::duration elapsed)
 }
 
 }  // namespace
+
+QString lineTopicName(const QString& port)
+{
+    QString name = port;
+    if (const qsizetype scheme = name.indexOf(QStringLiteral("://")); scheme >= 0)
+        name = name.mid(scheme + 3);
+    if (name.startsWith(QStringLiteral("/dev/")))
+        name = name.mid(5);
+    while (name.startsWith(u'/'))
+        name = name.mid(1);
+    for (QChar& c : name)
+        if (c == u'/' || c == u':' || c == u'+' || c == u'#' || c == u' ' || c == u',' || c == u'=')
+            c = u'_';
+    return name;
+}
 
 QString isoTimeStamp(const QDateTime& localTime)
 {
@@ -64,6 +81,48 @@ QString lineDataRow(const QDateTime& localTime, std::uint8_t address, const Para
         if (columns[j])
             line += separator(format) + (paramPresent[j] ? valueTexts[j] : QString());
     return line + u'\n';
+}
+
+namespace {
+
+// Commas, equals signs and blanks are the grammar's own in tag values and field keys.
+QString influxEscaped(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u',' || c == u'=' || c == u' ' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+}  // namespace
+
+QString influxLine(const QDateTime& time, const QString& line, std::uint8_t address, std::uint32_t model,
+                   const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts)
+{
+    QString fields;
+    for (int j = 0; j < kValueBoxCount; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        bool number = false;
+        const double value = valueTexts[k].toDouble(&number);
+        // A field must hold a finite number: a text the monitor shows for no value is left out.
+        if (!paramPresent[k] || !number || !std::isfinite(value))
+            continue;
+        if (!fields.isEmpty())
+            fields += u',';
+        fields += influxEscaped(logHeaderName(j)) + u'=' + valueTexts[k];
+    }
+    if (fields.isEmpty())
+        return {};  // a point without fields is not a point
+    const qint64 nanoseconds = time.toMSecsSinceEpoch() * 1000000;
+    return QStringLiteral("qzv,line=%1,address=%2,model=%3 %4 %5\n")
+        .arg(influxEscaped(line))
+        .arg(address)
+        .arg(model)
+        .arg(fields)
+        .arg(nanoseconds);
 }
 
 QString liveView(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics,

@@ -14,6 +14,10 @@
 
 // What qzv-poll prints: the data rows for a pipe, the live view for a terminal and the summary.
 
+// A port's name as one level of a topic or a tag: /dev/ttyUSB0 gives ttyUSB0, COM1 stays,
+// tcp://127.0.0.1:15020 gives 127.0.0.1_15020; separators and wildcards become '_'.
+QString lineTopicName(const QString& port);
+
 // Local time with its offset from UTC and milliseconds: 2026-12-14T12:03:04.123+01:00.
 QString isoTimeStamp(const QDateTime& localTime);
 // "time", then the column names of the present parameters 0..26 as the log's header has them,
@@ -31,6 +35,11 @@ QString lineDataHeader(const ParamPresent& columns, PollOptions::Format format);
 QString lineDataRow(const QDateTime& localTime, std::uint8_t address, const ParamPresent& columns,
                     const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts,
                     PollOptions::Format format);
+
+// One good reply in InfluxDB line protocol: measurement "qzv", tags line, address and model, a
+// field per present parameter (as a number), the time in nanoseconds since the epoch.
+QString influxLine(const QDateTime& time, const QString& line, std::uint8_t address, std::uint32_t model,
+                   const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts);
 
 // A status line (elapsed time, good replies, failures, the last response time), then the latest
 // values four to a line; every line ends in a line feed.

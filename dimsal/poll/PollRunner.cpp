@@ -4,18 +4,24 @@
 #include "PollReport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 PollRunner::PollRunner(const PollOptions& options, Clock& clock, std::FILE* out, std::FILE* err, bool liveTerminal)
-    : options_(options), clock_(clock), session_(clock), out_(out), err_(err), liveTerminal_(liveTerminal)
+    : options_(options), clock_(clock), session_(clock), out_(out), err_(err),
+      // Line protocol is for a program to read, wherever it goes.
+      liveTerminal_(liveTerminal && options.format != PollOptions::Format::Influx)
 {
+    connect(&session_, &PollSession::tickStarting, this, [this] { tickTimes_.push_back(clock_.steadyNow()); });
     connect(&session_, &PollSession::transducerReplied, this, [this](std::size_t index) { onTransducerReplied(index); });
     connect(&session_, &PollSession::transducerFailed, this,
             [this](std::size_t index, const ReplyJudgement&) { onTransducerFailed(index); });
@@ -49,6 +55,32 @@ QString cannotOpenMessage(const QString& path)
 QString incompleteMessage(const QString& path, const QString& field)
 {
     return QStringLiteral("qzv-poll: Файл конфигурации неполон или поврежден: %1: %2\n").arg(path, field);
+}
+
+struct PasswordRead {
+    QString password;
+    QString error;
+};
+
+// The first line of a file only its owner may read: a password others could read is no secret.
+PasswordRead readPasswordFile(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {{}, QStringLiteral("cannot read the password file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0)
+        return {{},
+                QStringLiteral("the password file %1 may be read by others (mode %2); make it readable by its owner "
+                               "only (chmod 600)")
+                    .arg(path)
+                    .arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'))};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString())};
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return {QString::fromUtf8(line), {}};
 }
 
 QString conflictText(const LineConflict& conflict)
@@ -126,6 +158,35 @@ bool PollRunner::prepare()
                            !options_.duration.isEmpty());
     session_.setStopOnFailure(!options_.keepGoing);
     session_.setPollLimit(options_.count);
+    return !options_.mqtt || startPublishing();
+}
+
+bool PollRunner::startPublishing()
+{
+    const MqttTarget& target = *options_.mqtt;
+    QString password;
+    if (!target.passwordFile.isEmpty()) {
+        const PasswordRead read = readPasswordFile(target.passwordFile);
+        if (!read.error.isEmpty()) {
+            print(err_, QStringLiteral("qzv-poll: ") + read.error + u'\n');
+            return false;
+        }
+        password = read.password;
+    }
+    const QString line = target.line.isEmpty() ? lineTopicName(session_.line().openPort() == options_.port
+                                                                   ? options_.port
+                                                                   : session_.line().openPort())
+                                               : target.line;
+    publisher_ = std::make_unique<MqttPublisher>(session_, target, password, line, options_.statsEverySeconds);
+    connect(publisher_.get(), &MqttPublisher::refused, this, [this](const QString& reason) {
+        print(err_, QStringLiteral("qzv-poll: the MQTT broker refused the connection: %1\n").arg(reason));
+        refusedByBroker_ = true;
+        interrupt();
+    });
+    if (!publisher_->start()) {
+        print(err_, QStringLiteral("qzv-poll: cannot publish to %1: %2\n").arg(target.host, publisher_->error()));
+        return false;
+    }
     return true;
 }
 
@@ -166,6 +227,8 @@ void PollRunner::interrupt()
 
 int PollRunner::exitStatus() const
 {
+    if (refusedByBroker_)
+        return UsageOrFileError;
     return session_.statistics().failures() > 0 || endedByFailure_ ? SomeFailed : AllGood;
 }
 
@@ -179,7 +242,15 @@ void PollRunner::onTransducerReplied(std::size_t index)
             redrawLive();
         return;
     }
-    const MonitorReadings& readings = session_.transducer(index).readings();
+    const LineTransducer& transducer = session_.transducer(index);
+    const MonitorReadings& readings = transducer.readings();
+    if (options_.format == PollOptions::Format::Influx) {
+        const QString line = options_.mqtt && !options_.mqtt->line.isEmpty() ? options_.mqtt->line
+                                                                            : lineTopicName(options_.port);
+        print(out_, influxLine(clock_.localNow(), line, transducer.address(), readings.plan().deviceId,
+                               readings.paramPresent(), readings.values().valueTexts));
+        return;
+    }
     if (!severalOnLine()) {
         if (!headerWritten_) {
             print(out_, dataHeader(readings.paramPresent(), options_.format));
@@ -277,8 +348,30 @@ void PollRunner::finish()
     }
     if (severalOnLine())
         summary += QStringLiteral("== line\n");
-    print(err_, summary + summaryText(session_.statistics(), elapsed));
-    emit finished();
+    summary += summaryText(session_.statistics(), elapsed);
+    if (!publisher_) {
+        print(err_, summary);
+        emit finished();
+        return;
+    }
+    // What a subscriber needs to tell whether polling ever paused for the broker.
+    summary += tickIntervalText() + QStringLiteral("mqtt messages dropped: %1\n").arg(publisher_->dropped());
+    print(err_, summary);
+    constexpr int kBrokerPatienceMs = 5000;
+    publisher_->finish(kBrokerPatienceMs, [this] { emit finished(); });
+}
+
+QString PollRunner::tickIntervalText() const
+{
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < tickTimes_.size(); ++i)
+        intervals.push_back(std::chrono::duration<double, std::milli>(tickTimes_[i] - tickTimes_[i - 1]).count());
+    if (intervals.empty())
+        return QStringLiteral("tick interval ms: -\n");
+    std::sort(intervals.begin(), intervals.end());
+    return QStringLiteral("tick interval ms: median %1 / max %2\n")
+        .arg(intervals[intervals.size() / 2], 0, 'f', 1)
+        .arg(intervals.back(), 0, 'f', 1);
 }
 
 void PollRunner::print(std::FILE* stream, const QString& text)

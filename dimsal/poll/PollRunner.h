@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MqttPublisher.h"
 #include "PollOptions.h"
 #include "PollReport.h"
 #include "PollSession.h"
@@ -7,7 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -38,6 +41,9 @@ signals:
 
 private:
     bool addTransducer(const QString& path);
+    bool startPublishing();
+    // The median and longest time between ticks, as a summary line.
+    QString tickIntervalText() const;
     bool severalOnLine() const { return session_.transducerCount() > 1; }
     void onTransducerReplied(std::size_t index);
     void onTransducerFailed(std::size_t index);
@@ -60,6 +66,9 @@ private:
     int liveLines_ = 0;  // lines of the live view on the terminal, to redraw over
     bool finished_ = false;
     bool endedByFailure_ = false;
+    bool refusedByBroker_ = false;
+    std::unique_ptr<MqttPublisher> publisher_;
+    std::vector<std::chrono::steady_clock::time_point> tickTimes_;
 };
 
 // SIGINT and SIGTERM end a run cleanly: they are turned into an event of the event loop, which
