@@ -109,7 +109,7 @@ TEST(PollOptions, NamesTheFirstFault)
         {{"c.dat", "--duration", "25:00:00"}, "--duration: '25:00:00' is not a duration HH:MM:SS (at most 24:60:60)"},
         {{"c.dat", "--units", "volts"}, "--units: 'volts' is not codes or physical"},
         {{"c.dat", "--current", "nan"}, "--current: 'nan' is not a positive number"},
-        {{"c.dat", "--format", "json"}, "--format: 'json' is not tsv or csv"},
+        {{"c.dat", "--format", "json"}, "--format: 'json' is not tsv, csv or influx"},
         {{"c.dat", "--port", ""}, "--port: '' is not a port"},
         {{"c.dat", "--log="}, "--log: '' is not a file name"},
         {{"c.dat", "--quiet=yes"}, "--quiet takes no value"},
@@ -167,6 +167,58 @@ TEST(PollOptions, HelpNamesEveryOption)
     ASSERT_TRUE(r.options);
     EXPECT_TRUE(r.options->help);
     for (const char* word : {"--port", "--period", "--count", "--duration", "--units", "--voltage", "--current",
-                             "--log", "--format", "--keep-going", "--quiet", "Exit status"})
+                             "--log", "--format", "--keep-going", "--quiet", "--mqtt", "--mqtt-line", "--mqtt-qos",
+                             "--mqtt-queue", "--mqtt-user", "--mqtt-password-file", "--mqtt-ca", "--stats-every",
+                             "influx", "Exit status"})
         EXPECT_TRUE(pollHelpText().contains(QLatin1String(word))) << word;
+}
+
+// The broker and its options, in any order; a password only ever from a file.
+TEST(PollOptions, ReadsTheBroker)
+{
+    const auto r = parsePollOptions({"c.dat", "--mqtt-qos", "0", "--mqtt", "mqtts://broker.plant:8884/site/bench",
+                                     "--mqtt-line", "bay3", "--mqtt-user", "poller", "--mqtt-password-file", "/etc/qzv/pw",
+                                     "--mqtt-queue=500", "--mqtt-ca", "ca.pem", "--stats-every", "10"});
+    ASSERT_TRUE(r.options) << r.error.toStdString();
+    ASSERT_TRUE(r.options->mqtt);
+    const MqttTarget& t = *r.options->mqtt;
+    EXPECT_EQ(t.host, "broker.plant");
+    EXPECT_EQ(t.port, 8884);
+    EXPECT_TRUE(t.tls);
+    EXPECT_EQ(t.prefix, "site/bench");
+    EXPECT_EQ(t.line, "bay3");
+    EXPECT_EQ(t.qos, 0);
+    EXPECT_EQ(t.queueLimit, 500u);
+    EXPECT_EQ(t.user, "poller");
+    EXPECT_EQ(t.passwordFile, "/etc/qzv/pw");
+    EXPECT_EQ(t.caFile, "ca.pem");
+    EXPECT_EQ(r.options->statsEverySeconds, 10u);
+
+    const auto plain = parsePollOptions({"c.dat", "--mqtt", "mqtt://127.0.0.1/qzv/"});
+    ASSERT_TRUE(plain.options && plain.options->mqtt);
+    EXPECT_EQ(plain.options->mqtt->port, 1883);
+    EXPECT_EQ(plain.options->mqtt->prefix, "qzv");
+    EXPECT_EQ(plain.options->mqtt->qos, 1);
+    EXPECT_EQ(plain.options->mqtt->queueLimit, 100000u);
+}
+
+TEST(PollOptions, RefusesABrokerItCannotUse)
+{
+    const std::vector<QStringList> cases = {
+        {"c.dat", "--mqtt", "http://h/p"},
+        {"c.dat", "--mqtt", "mqtt://h"},
+        {"c.dat", "--mqtt", "mqtt://h/a/#"},
+        {"c.dat", "--mqtt", "mqtt://user:secret@h/p"},
+        {"c.dat", "--mqtt", "mqtt://h/p", "--mqtt-qos", "2"},
+        {"c.dat", "--mqtt", "mqtt://h/p", "--mqtt-line", "a/b"},
+        {"c.dat", "--mqtt-line", "bay3"},
+        {"c.dat", "--mqtt", "mqtt://h/p", "--mqtt-user", "u"},
+        {"c.dat", "--mqtt", "mqtt://h/p", "--mqtt-password-file", "pw"},
+        {"c.dat", "--stats-every", "0"},
+    };
+    for (const QStringList& args : cases) {
+        const auto r = parsePollOptions(args);
+        EXPECT_FALSE(r.options) << args.join(' ').toStdString();
+        EXPECT_FALSE(r.error.isEmpty()) << args.join(' ').toStdString();
+    }
 }
