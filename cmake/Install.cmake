@@ -87,6 +87,8 @@ function(qzv_finish_package)
 ]=])
   if(TARGET qzv-poll)
     install(TARGETS qzv-poll RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The unit starts /usr/bin/qzv-poll, where the package puts it.
+    install(FILES ${CMAKE_SOURCE_DIR}/packaging/qzv-poll@.service DESTINATION lib/systemd/system)
     string(APPEND programs [=[
  - qzv-poll, the command-line poller: polls the measurements as the
    monitor does, without a window, for a terminal or a script;

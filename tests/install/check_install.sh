@@ -18,7 +18,8 @@ for f in bin/velkor bin/dimsal bin/qzv-sim \
          share/applications/velkor.desktop share/applications/dimsal.desktop \
          share/icons/hicolor/scalable/apps/velkor.svg share/icons/hicolor/scalable/apps/dimsal.svg \
          share/man/man1/velkor.1.gz share/man/man1/dimsal.1.gz share/man/man1/qzv-sim.1.gz \
-         share/doc/qzv-service/copyright share/doc/qzv-service/changelog.gz; do
+         share/doc/qzv-service/copyright share/doc/qzv-service/changelog.gz \
+         lib/systemd/system/qzv-poll@.service; do
   expect "$f"
 done
 for f in bin/velkor bin/dimsal bin/qzv-sim; do
