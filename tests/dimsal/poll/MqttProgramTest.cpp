@@ -270,14 +270,14 @@ TEST_F(Mqtt, ABrokerAwayLosesNoMessage)
     Subscriber sub(broker, "plant/#", "sub-restart");
     sim.emplace(std::vector<std::string>{"--model", "300", "--settings", "0x97", "--save-config",
                                          dir.filePath("r.dat").toStdString()});
-    constexpr int kPolls = 40;
+    constexpr int kPolls = 80;  // 16 s at 200 ms: the broker is away for 10 of them
     QProcess poll;
     poll.start(pollProgram(), {dir.filePath("r.dat"), "--port", port(), "--period", "200", "--count",
                                QString::number(kPolls), "--mqtt", broker.url("plant"), "--mqtt-line", "bench"});
     const QString values = QStringLiteral("plant/bench/1/values");
     ASSERT_TRUE(waitFor([&] { return sub.onTopic(values).size() >= 5; }));
     broker.stop();
-    QThread::msleep(3000);
+    QThread::msleep(10000);
     broker.start();
     ASSERT_TRUE(poll.waitForFinished(60000));
     const QString err = QString::fromUtf8(poll.readAllStandardError());

@@ -492,3 +492,17 @@ TEST(QzvPoll, FilesThatCannotShareTheLineAreRefused)
         QFile::remove(dir.filePath("other.dat"));
     }
 }
+
+// Line protocol: one point per good reply, whether or not the output is a terminal's.
+TEST(QzvPoll, InfluxLinesOnePerGoodReply)
+{
+    QTemporaryDir dir;
+    Transducer t(dir, {"--model", "401"});
+    const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
+                               QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("influx")});
+    const QString line = t.port().mid(5).replace(u'/', u'_');  // /dev/pts/N
+    const QStringList rows = r.rows();
+    ASSERT_EQ(rows.size(), 3) << r.out.toStdString() << r.err.toStdString();
+    for (const QString& row : rows)
+        EXPECT_TRUE(row.startsWith(QStringLiteral("qzv,line=%1,address=1,model=401 Ua=").arg(line))) << row.toStdString();
+}
