@@ -5,6 +5,7 @@
 #include <asm/termbits.h>
 
 #include <cstdint>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -175,6 +176,35 @@ void applyLineSettings(const LineSettings& settings, termios2& state)
 
     if (settings.stopBits != StopBits::One)
         state.c_cflag |= CSTOPB;
+}
+
+std::optional<LineSettings> lineSettingsOf(int fd)
+{
+    termios2 state{};
+    if (::ioctl(fd, TCGETS2, &state) != 0)
+        return std::nullopt;
+    LineSettings settings;
+    settings.baud = state.c_ospeed;
+    switch (state.c_cflag & CSIZE) {
+    case CS5:
+        settings.dataBits = 5;
+        break;
+    case CS6:
+        settings.dataBits = 6;
+        break;
+    case CS7:
+        settings.dataBits = 7;
+        break;
+    default:
+        settings.dataBits = 8;
+        break;
+    }
+    if (state.c_cflag & PARENB) {
+        const bool odd = state.c_cflag & PARODD;
+        settings.parity = state.c_cflag & CMSPAR ? (odd ? Parity::Mark : Parity::Space) : (odd ? Parity::Odd : Parity::Even);
+    }
+    settings.stopBits = state.c_cflag & CSTOPB ? StopBits::Two : StopBits::One;
+    return settings;
 }
 
 void makeRaw(termios2& state)

@@ -41,6 +41,12 @@ long characterTimeMicros(const LineSettings& settings);
 // for 1.5 reads 2 stop bits without error.
 void applyLineSettings(const LineSettings& settings, termios2& state);
 
+// What a descriptor's line is set to: its speed and stop bits, and the data bits and parity as
+// the driver keeps them (a pseudo-terminal keeps neither: 8 bits, no parity). None when the
+// descriptor is no terminal. Read from a pseudo-terminal's master side, it gives the settings
+// its slave side was given.
+std::optional<LineSettings> lineSettingsOf(int fd);
+
 // Raw binary line: no echo, no CR/LF translation, no signal characters, no software or hardware
 // flow control, 8 data bits, receiver on, modem lines ignored, reads return at once (VMIN 0,
 // VTIME 0).

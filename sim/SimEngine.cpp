@@ -1,5 +1,7 @@
 #include "SimEngine.h"
 
+#include "DeviceSettings.h"
+
 namespace sim {
 
 namespace {
@@ -15,14 +17,35 @@ SimEngine::SimEngine(const SimOptions& options) : options_(options)
         stations_.push_back({Transducer(setup), faultsAimedAt(options, setup.settings.address)});
 }
 
-EngineOutput SimEngine::receive(std::span<const std::uint8_t> bytes, double seconds)
+EngineOutput SimEngine::receive(std::span<const std::uint8_t> bytes, double seconds,
+                                const std::optional<LineSettings>& line)
 {
-    return handle(assembler_.feed(bytes), seconds);
+    return handle(assembler_.feed(bytes), seconds, line);
 }
 
-EngineOutput SimEngine::lineIdle(double seconds)
+EngineOutput SimEngine::lineIdle(double seconds, const std::optional<LineSettings>& line)
 {
-    return handle(assembler_.lineIdle(), seconds);
+    return handle(assembler_.lineIdle(), seconds, line);
+}
+
+bool SimEngine::hears(const Transducer& transducer, const Request& request,
+                      const std::optional<LineSettings>& line) const
+{
+    if (options_.lenient)
+        return true;
+    const bool configExchange = request.framing == Framing::Ascii && request.pdu.size() >= 2 && request.pdu[0] == 0
+        && (request.pdu[1] == kReadConfig || request.pdu[1] == kWriteConfig);
+    if (configExchange)
+        return true;
+    const std::uint8_t own = transducer.linkSettings();
+    if ((request.framing == Framing::Rtu) != LinkSettings::isRtu(own))
+        return false;
+    // A transducer at another speed or another number of stop bits hears only noise.
+    if (!line)
+        return true;
+    const bool ownTwoStopBits = LinkSettings::stopBitsText(own) == QStringLiteral("2");
+    return line->baud == static_cast<unsigned>(LinkSettings::baudText(own & 0x0F).toUInt())
+        && (line->stopBits == StopBits::Two) == ownTwoStopBits;
 }
 
 bool SimEngine::nextReplyFaulty(std::size_t index) const
@@ -32,7 +55,7 @@ bool SimEngine::nextReplyFaulty(std::size_t index) const
         && (options_.faultEvery <= 1 || (station.repliesAnswered + 1) % options_.faultEvery == 0);
 }
 
-EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds)
+EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds, const std::optional<LineSettings>& line)
 {
     EngineOutput out;
     const bool several = stations_.size() > 1;
@@ -43,6 +66,8 @@ EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds)
         // Addresses on the line are distinct, so at most one transducer answers.
         for (std::size_t index = 0; index < stations_.size(); ++index) {
             Station& station = stations_[index];
+            if (!hears(station.transducer, request, line))
+                continue;
             // Pacing follows the line the request came on, as it was before any write changes it.
             const std::uint8_t settingsBefore = station.transducer.linkSettings();
             const bool faulty = nextReplyFaulty(index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineSettings.h"
 #include "SimFrames.h"
 #include "SimOptions.h"
 #include "Transducer.h"
@@ -42,10 +43,14 @@ class SimEngine {
 public:
     explicit SimEngine(const SimOptions& options);
 
-    // Bytes from the line at `seconds` after start.
-    EngineOutput receive(std::span<const std::uint8_t> bytes, double seconds);
+    // Bytes from the line at `seconds` after start. `line`: how the client has set the line (none
+    // when that cannot be seen); a transducer answers only on a line set as it is set, and only
+    // in its own framing, unless the options are lenient. The configuration exchange is answered
+    // whatever its settings, as the configuration tool always speaks 9600 7N2 to address 0.
+    EngineOutput receive(std::span<const std::uint8_t> bytes, double seconds,
+                         const std::optional<LineSettings>& line = std::nullopt);
     // The line has been quiet for a while.
-    EngineOutput lineIdle(double seconds);
+    EngineOutput lineIdle(double seconds, const std::optional<LineSettings>& line = std::nullopt);
 
     // The first transducer on the line: the only one of the single form.
     const Transducer& transducer() const { return stations_.front().transducer; }
@@ -61,7 +66,9 @@ public:
     static constexpr int kSplitPauseMs = 300;
 
 private:
-    EngineOutput handle(std::vector<Request> requests, double seconds);
+    EngineOutput handle(std::vector<Request> requests, double seconds, const std::optional<LineSettings>& line);
+    // Whether `transducer` hears `request` on a line set as `line` is.
+    bool hears(const Transducer& transducer, const Request& request, const std::optional<LineSettings>& line) const;
     // The reply of `from` as it goes on the wire, cut into pieces.
     Transmission transmission(const Request& request, const Reply& reply, bool faulty, std::uint8_t settingsBefore,
                               const Transducer& from) const;

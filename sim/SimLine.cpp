@@ -71,6 +71,11 @@ void SimLine::configure(std::uint8_t settings)
         std::fprintf(stderr, "qzv-sim: the device refused the line settings %s\n", text.c_str());
 }
 
+std::optional<LineSettings> SimLine::clientLine() const
+{
+    return isPty() ? lineSettingsOf(master_) : std::nullopt;
+}
+
 std::size_t SimLine::read(std::uint8_t* buffer, std::size_t capacity)
 {
     if (!isPty()) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "LineSettings.h"
 #include "SerialPort.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -25,6 +27,9 @@ public:
     void configure(std::uint8_t settings);
 
     bool isPty() const { return master_ >= 0; }
+    // The settings the client gave the pty's slave side (speed and stop bits: a pty keeps no
+    // parity and always 8 bits); none on a serial device, whose line is the transducer's own.
+    std::optional<LineSettings> clientLine() const;
     int fd() const { return master_; }
 
     // What the line holds now, at most `capacity` bytes; 0 when nothing.

@@ -117,6 +117,7 @@ void addOptions(QCommandLineParser& parser)
 {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addOption(QCommandLineOption(QStringLiteral("pace")));
+    parser.addOption(QCommandLineOption(QStringLiteral("lenient")));
     QStringList withValue = {kFault, kFaultEvery, kTransducer};
     for (const PathOption& p : kPathOptions)
         withValue.append(QLatin1String(p.name));
@@ -187,6 +188,8 @@ std::string applyOption(SimOptions& o, const QString& name, const std::optional<
         o.help = true;
     } else if (name == QStringLiteral("pace")) {
         o.pace = true;
+    } else if (name == QStringLiteral("lenient")) {
+        o.lenient = true;
     } else if (name == kFault) {
         return applyFault(o, value);
     } else if (name == kTransducer) {
@@ -320,7 +323,7 @@ std::string helpText()
 {
     return R"(Usage: qzv-sim [--device PATH | --link PATH] [--model ID] [--address N] [--settings BYTE]
                [--cell-size N] [--network BYTE] [--fault KIND] [--fault-every N]
-               [--delay MS] [--pace]
+               [--delay MS] [--pace] [--lenient]
                [--frames FILE] [--seed N] [--save-config FILE]
        qzv-sim --transducer ADDR[:MODEL] [--transducer ADDR[:MODEL]]... [--fault-address N]
                [other options as above, without --model and --address]
@@ -356,6 +359,9 @@ and prints its path as the first line of standard output; point the programs' po
   --fault-address N
                    the faults hit only the transducer at address N         [all]
   --delay MS       wait MS milliseconds before answering                     [0]
+  --lenient        answer whatever speed, stop bits and framing the client uses (by
+                   default, as a real transducer, only on a line set as it is set, as
+                   far as a pseudo-terminal tells: speed and stop bits; parity it cannot)
   --pace           run at the character time of the line (the configuration exchange
                    at 9600 7N2, register reads at the line settings): a request counts
                    as received one character time per byte after it arrives, and a

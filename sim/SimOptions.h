@@ -29,6 +29,7 @@ struct SimOptions {
     unsigned faultEvery = 0;  // --fault-every N: the faults spoil only every N-th reply (0: all)
     int delayMs = 0;
     bool pace = false;
+    bool lenient = false;  // --lenient: answer whatever speed, stop bits and framing the line uses
     std::string framesFile;
     std::string saveConfigFile;  // --save-config: write the configuration file of this transducer
     bool help = false;

@@ -196,7 +196,9 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
                 break;
             gotBytes = true;
             lastReceived = nowMicros();
-            take(engine.receive(std::span<const std::uint8_t>(buffer.data(), n), seconds(lastReceived)), lastReceived);
+            take(engine.receive(std::span<const std::uint8_t>(buffer.data(), n), seconds(lastReceived),
+                                line.clientLine()),
+                 lastReceived);
             if (n < buffer.size())
                 break;
         }
@@ -204,7 +206,7 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
             hangUpPauseUntil = nowMicros() + kHangUpPauseMicros;
         if (engine.pendingBytes() > 0 && nowMicros() - lastReceived >= kIdleGapMicros) {
             const Micros at = nowMicros();
-            take(engine.lineIdle(seconds(at)), at);
+            take(engine.lineIdle(seconds(at), line.clientLine()), at);
         }
 
         // Replies whose time has come, byte by byte when paced.

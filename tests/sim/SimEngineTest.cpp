@@ -160,7 +160,9 @@ TEST(SimEngine, WriteThatChangesTheLineSaysSo)
 
 TEST(SimEngine, NoiseThenFrameOnIdleLine)
 {
-    sim::SimEngine engine(withModel(100));
+    sim::SimOptions rtu = withModel(100);
+    rtu.setup.settings.linkSettings = 0x95;
+    sim::SimEngine engine(rtu);
     const Bytes noisy = {0x55, 0x13, 0x01, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xCD};
     const auto first = engine.receive(noisy, 0);
     const auto idle = engine.lineIdle(0.1);

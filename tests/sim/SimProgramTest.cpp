@@ -40,10 +40,11 @@ long long nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The client end of the line: the slave device the simulator printed, in raw mode.
+// The client end of the line: the slave device the simulator printed, in raw mode, at the speed
+// and stop bits of a link settings byte (the simulator answers only on a line set as it is).
 class Client {
 public:
-    explicit Client(const std::string& path)
+    explicit Client(const std::string& path, std::uint8_t linkSettings = 0x15)
     {
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0)
@@ -51,7 +52,32 @@ public:
         termios t{};
         tcgetattr(fd_, &t);
         cfmakeraw(&t);
+        cfsetspeed(&t, speedOf(linkSettings));
+        if (linkSettings & 0x10)
+            t.c_cflag |= CSTOPB;
+        else
+            t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
         tcsetattr(fd_, TCSANOW, &t);
+    }
+    // The settings byte's rates that termios names (14400 and 28800 it does not).
+    static speed_t speedOf(std::uint8_t linkSettings)
+    {
+        switch (linkSettings & 0x0F) {
+        case 2:
+            return B1200;
+        case 3:
+            return B2400;
+        case 4:
+            return B4800;
+        case 7:
+            return B19200;
+        case 9:
+            return B57600;
+        case 10:
+            return B115200;
+        default:
+            return B9600;
+        }
     }
     ~Client() { ::close(fd_); }
     Client(const Client&) = delete;
@@ -134,7 +160,7 @@ TEST(SimProgram, ReadWithIdentifierZeroDrawsExceptionCarryingTheModel)
 TEST(SimProgram, ReadWithItsIdentifierDrawsTheDataReply)
 {
     SimProcess sim({"--model", "100", "--address", "5", "--settings", "0x95", "--cell-size", "2"});
-    Client line(sim.devicePath());
+    Client line(sim.devicePath(), 0x95);
     line.send(":0064006438\r\n");
     const std::string reply = line.receiveText();
     ASSERT_GE(reply.size(), 5u);
@@ -180,7 +206,8 @@ TEST(SimProgram, WriteWithItsIdentifierChangesTheAddressAndIsEchoed)
 
 TEST(SimProgram, Model300AnswersAllItsRowsInBothFramings)
 {
-    SimProcess sim({"--model", "300", "--seed", "11"});
+    // Lenient: the same transducer asked in both framings.
+    SimProcess sim({"--model", "300", "--seed", "11", "--lenient"});
     Client line(sim.devicePath());
     line.send(":01040000001AE1\r\n");
     const Bytes ascii = decodeAscii(line.receiveText());
@@ -215,7 +242,7 @@ TEST(SimProgram, ExceptionsAndSilences)
 
 TEST(SimProgram, GarbageThenAGoodFrameIsStillAnswered)
 {
-    SimProcess sim({"--model", "300"});
+    SimProcess sim({"--model", "300", "--lenient"});
     Client line(sim.devicePath());
     Bytes noise;
     for (int i = 0; i < 3000; ++i)
@@ -291,7 +318,7 @@ TEST(SimProgram, FramesLogHasOneStampedLinePerFrame)
     ASSERT_TRUE(dir.isValid());
     const QString log = dir.filePath("frames.log");
     {
-        SimProcess sim({"--model", "300", "--frames", log.toStdString()});
+        SimProcess sim({"--model", "300", "--frames", log.toStdString(), "--lenient"});
         Client line(sim.devicePath());
         line.send(":01040000001AE1\r\n");
         ASSERT_FALSE(line.receive().empty());
@@ -360,8 +387,9 @@ TEST(SimProgram, ServesAGivenDevice)
     // A pty stands in for the RS-485 adapter: the simulator opens its slave like a serial
     // device, the test talks on the master side.
     PtyPeer adapter;
-    SimProcess sim({"--device", adapter.slavePath(), "--model", "100"});
+    SimProcess sim({"--device", adapter.slavePath(), "--model", "100", "--settings", "0x95"});
     EXPECT_EQ(sim.devicePath(), adapter.slavePath());
+    // The configuration exchange is answered whatever the transducer's own line.
     adapter.send(std::string(":006400009C\r\n"));
     EXPECT_EQ(adapter.receiveText(150, 3000), ":01E40064B7\r\n");
     adapter.send(Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xCD});
@@ -396,8 +424,8 @@ TEST(SimProgram, SeveralTransducersShareTheLine)
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), r.head);
         EXPECT_EQ(reply.size(), r.head[1] == 0x04 ? 3u + r.head[2] : 3u);
     }
-    line.send(Bytes{0x07, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xAB});  // RTU, answered in RTU
-    EXPECT_EQ(line.receive().size(), 3u + 22 + 2);
+    line.send(Bytes{0x07, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xAB});  // RTU on their ASCII line: nobody
+    EXPECT_TRUE(line.receive(150, 400).empty());
     line.send(":006400009C\r\n");
     EXPECT_TRUE(line.receive(150, 400).empty());
 }
@@ -450,5 +478,45 @@ TEST(SimProgram, SaveConfigNamesAFilePerTransducer)
         }
         expected.sort();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    }
+}
+
+// As a real transducer, the simulator hears only a line set as it is set (speed and stop bits, as
+// far as a pseudo-terminal tells them) and only its own framing; --lenient hears everything.
+TEST(SimProgram, AnswersOnlyALineSetAsItIs)
+{
+    struct Case {
+        std::uint8_t transducer;
+        std::uint8_t client;
+        bool rtuRequest;
+        bool lenient;
+        bool answered;
+    };
+    const Case cases[] = {
+        {0x15, 0x15, false, false, true},
+        {0x15, 0x17, false, false, false},  // 19200 against its 9600
+        {0x15, 0x05, false, false, false},  // one stop bit against its two
+        {0x15, 0x15, true, false, false},   // RTU to an ASCII transducer
+        {0x97, 0x97, true, false, true},
+        {0x97, 0x97, false, false, false},
+        {0x15, 0x17, false, true, true},
+    };
+    const Bytes rtuRequest{0x01, 0x04, 0x00, 0x00, 0x00, 0x0B, 0xB1, 0xCD};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.transducer) << " " << int(c.client) << " rtu "
+                                        << c.rtuRequest << " lenient " << c.lenient);
+        std::vector<std::string> args{"--model", "100", "--settings", std::to_string(c.transducer)};
+        if (c.lenient)
+            args.push_back("--lenient");
+        SimProcess sim(args);
+        Client line(sim.devicePath(), c.client);
+        if (c.rtuRequest)
+            line.send(rtuRequest);
+        else
+            line.send(":01040000000BF0\r\n");
+        EXPECT_EQ(!line.receive(150, 600).empty(), c.answered);
+        // The configuration exchange at whatever speed.
+        line.send(":006400009C\r\n");
+        EXPECT_EQ(line.receiveText(150, 3000), ":01E40064B7\r\n");
     }
 }
