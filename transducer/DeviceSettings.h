@@ -27,6 +27,8 @@ struct DeviceSettings {
 namespace LinkSettings {
 inline constexpr std::uint8_t kRtu = 0x80;
 inline constexpr std::uint8_t kTwoStopBits = 0x10;
+// How transducers leave the factory: ASCII, 9600 baud, no parity, two stop bits.
+inline constexpr std::uint8_t kFactory = 0x15;
 
 // Rate text of a baud code ("1200" ... "115200"), empty for codes that name no rate.
 QString baudText(int code);

@@ -8,9 +8,6 @@ namespace {
 // A device that went away is looked for again this often.
 constexpr int kReopenIntervalMs = 1000;
 
-// What the monitor opens with: 9600 baud, no parity, two stop bits, ASCII.
-constexpr std::uint8_t kOpeningLinkSettings = 0x15;
-
 }  // namespace
 
 PollLine::PollLine(QObject* parent) : QObject(parent), ports_(port_, [this] { configurePort(); })
@@ -31,7 +28,8 @@ void PollLine::begin(const QString& portName)
         ports_.openFirstWorking();
     else
         ports_.switchTo(portName.toStdString());
-    applyLinkSettings(kOpeningLinkSettings);
+    // The monitor opens with the factory's line.
+    applyLinkSettings(LinkSettings::kFactory);
 }
 
 QString PollLine::chosenPort() const

@@ -1,12 +1,15 @@
 #include "PollOptions.h"
 
+#include "DeviceSettings.h"
 #include "FirstFault.h"
+#include "LineScan.h"
 #include "PollTiming.h"
 
 #include <QCommandLineParser>
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,7 +46,27 @@ const QStringList kValueOptions = {
     QStringLiteral("current"),   QStringLiteral("format"),     QStringLiteral("mqtt"),
     QStringLiteral("mqtt-line"), QStringLiteral("mqtt-qos"),   QStringLiteral("mqtt-queue"),
     QStringLiteral("mqtt-user"), QStringLiteral("mqtt-password-file"), QStringLiteral("mqtt-ca"),
-    QStringLiteral("stats-every")};
+    QStringLiteral("stats-every"), QStringLiteral("settings"), QStringLiteral("addresses"),
+    QStringLiteral("allowance")};
+
+// "1-247", "1,3,17", "1-10,17": addresses 1..247 in the order given, each once.
+std::optional<std::vector<std::uint8_t>> parseAddressList(const QString& text)
+{
+    std::vector<std::uint8_t> addresses;
+    for (const QString& part : text.split(u',')) {
+        const QStringList ends = part.split(u'-');
+        if (ends.size() > 2)
+            return std::nullopt;
+        const auto first = positiveNumber(ends[0], 247);
+        const auto last = ends.size() == 2 ? positiveNumber(ends[1], 247) : first;
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        for (unsigned a = *first; a <= *last; ++a)
+            if (std::ranges::find(addresses, a) == addresses.end())
+                addresses.push_back(static_cast<std::uint8_t>(a));
+    }
+    return addresses;
+}
 
 // mqtt://HOST[:PORT]/PREFIX or mqtts://…; none for anything else.
 std::optional<MqttTarget> parseMqttUrl(const QString& text)
@@ -71,7 +94,8 @@ std::optional<MqttTarget> parseMqttUrl(const QString& text)
 void addOptions(QCommandLineParser& parser)
 {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
-    for (const QString& flag : {kLog, QStringLiteral("keep-going"), QStringLiteral("quiet")})
+    for (const QString& flag : {kLog, QStringLiteral("keep-going"), QStringLiteral("quiet"), QStringLiteral("scan"),
+                                QStringLiteral("first")})
         parser.addOption(QCommandLineOption(flag));
     for (const QString& name : kValueOptions)
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
@@ -123,6 +147,10 @@ QString applyOption(PollOptions& o, const QString& name, const std::optional<QSt
         o.keepGoing = true;
     } else if (name == QStringLiteral("quiet")) {
         o.quiet = true;
+    } else if (name == QStringLiteral("scan")) {
+        o.scan = true;
+    } else if (name == QStringLiteral("first")) {
+        o.scanFirst = true;
     } else if (!value) {
         return option + QStringLiteral(" needs a value");
     } else if (name == QStringLiteral("port")) {
@@ -206,6 +234,26 @@ QString applyOption(PollOptions& o, const QString& name, const std::optional<QSt
                 return refuse(QStringLiteral("a file"));
             target.caFile = v;
         }
+    } else if (name == QStringLiteral("settings")) {
+        if (v == QStringLiteral("all")) {
+            o.scanSettings = allScanSettings();
+        } else {
+            bool ok = false;
+            const unsigned byte = v.startsWith(QStringLiteral("0x")) ? v.mid(2).toUInt(&ok, 16) : v.toUInt(&ok, 10);
+            if (!ok || byte > 0xFF || LinkSettings::baudText(static_cast<int>(byte & 0x0F)).isEmpty())
+                return refuse(QStringLiteral("a link settings byte (0x15, 0x97, ...) or all"));
+            o.scanSettings = {static_cast<std::uint8_t>(byte)};
+        }
+    } else if (name == QStringLiteral("addresses")) {
+        const auto addresses = parseAddressList(v);
+        if (!addresses)
+            return refuse(QStringLiteral("addresses 1..247 (1-247, 1,3,17)"));
+        o.scanAddresses = *addresses;
+    } else if (name == QStringLiteral("allowance")) {
+        const auto n = positiveNumber(v, 10000);
+        if (!n)
+            return refuse(QStringLiteral("a time in milliseconds"));
+        o.scanAllowanceMs = *n;
     } else if (name == QStringLiteral("stats-every")) {
         const auto n = positiveNumber(v, 86400);
         if (!n)
@@ -270,8 +318,20 @@ PollOptionsResult parsePollOptions(const QStringList& args)
     if (!bad.error.isEmpty())
         return bad;
     o.logFile = logFile;
+    if (o.scan && !parser.positionalArguments().isEmpty()) {
+        bad.error = QStringLiteral("--scan takes no configuration file");
+        return bad;
+    }
+    if (!o.scan && (!o.scanSettings.empty() || !o.scanAddresses.empty() || o.scanFirst)) {
+        bad.error = QStringLiteral("--settings, --addresses and --first go with --scan");
+        return bad;
+    }
+    if (o.scan && o.scanAddresses.empty())
+        o.scanAddresses = *parseAddressList(QStringLiteral("1-247"));
+    if (o.scan && o.scanSettings.empty())
+        o.scanSettings = {LinkSettings::kFactory};
     // Asked of the parser, which has just read the whole line: an empty name is still a name given.
-    if (!o.help && parser.positionalArguments().isEmpty()) {
+    if (!o.help && !o.scan && parser.positionalArguments().isEmpty()) {
         bad.error = QStringLiteral("no configuration file given");
         return bad;
     }
@@ -301,6 +361,8 @@ QString pollHelpText()
                 [--mqtt mqtt[s]://HOST[:PORT]/PREFIX [--mqtt-line NAME] [--mqtt-qos 0|1]
                  [--mqtt-queue N] [--mqtt-user NAME --mqtt-password-file FILE]
                  [--mqtt-ca FILE] [--stats-every S]]
+       qzv-poll --scan [--port COMn|PATH] [--settings BYTE|all] [--addresses 1-247]
+                [--first] [--allowance MS]
 
 Polls a QZV transducer's measurement registers as the monitor (dimsal) does, without a window.
 The configuration file gives the address, the line settings, ASCII or RTU and the registers.
@@ -330,6 +392,15 @@ must name the same line settings and framing, each its own address.
                       file no one but its owner may read
   --mqtt-ca FILE      the CA certificate for mqtts:// [the system's CA store]
   --stats-every S     how often the statistics are published, in seconds        [60]
+
+  --scan              find the transducers on the line: ask each address for its first
+                      measurement register; one line per transducer found, and exit 0
+                      when any was found, 1 when none
+  --settings BYTE|all the line settings byte to scan at (0x97: RTU, 2 stop bits, 19200),
+                      or every setting the transducers support                 [0x15]
+  --addresses LIST    the addresses to ask, as 1-247 or 1,3,17                 [1-247]
+  --first             stop at the first transducer found
+  --allowance MS      the turnaround allowed beyond the wire time per probe    [50]
   --help              this text
 
 On a terminal, a status line and the latest values are redrawn in place; otherwise each good

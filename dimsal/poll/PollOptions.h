@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 // Where and how qzv-poll publishes to an MQTT broker.
 struct MqttTarget {
@@ -38,6 +40,13 @@ struct PollOptions {
     bool quiet = false;
     bool help = false;
     std::optional<MqttTarget> mqtt;
+
+    // --scan: find the transducers on the line instead of polling.
+    bool scan = false;
+    std::vector<std::uint8_t> scanSettings;   // empty: the factory's 0x15; --settings all: every one
+    std::vector<std::uint8_t> scanAddresses;  // in the order to ask them [1..247]
+    bool scanFirst = false;                   // stop at the first transducer found
+    unsigned scanAllowanceMs = 50;            // turnaround allowed beyond the wire time
     unsigned statsEverySeconds = 60;  // the line's statistics to the broker
 };
 

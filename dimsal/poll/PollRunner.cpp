@@ -395,15 +395,15 @@ void onSignal(int)
 
 }  // namespace
 
-void interruptOnSignals(PollRunner& runner)
+void interruptOnSignals(std::function<void()> interrupt, QObject* owner)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &runner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &runner, [&runner] {
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [interrupt = std::move(interrupt)] {
         char byte;
         (void)!::read(signalPipe[0], &byte, 1);
-        runner.interrupt();
+        interrupt();
     });
     struct sigaction action { };
     action.sa_handler = onSignal;

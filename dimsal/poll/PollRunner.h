@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <cstdio>
 #include <vector>
@@ -72,5 +73,5 @@ private:
 };
 
 // SIGINT and SIGTERM end a run cleanly: they are turned into an event of the event loop, which
-// calls `runner.interrupt()`.
-void interruptOnSignals(PollRunner& runner);
+// calls `interrupt` (its notifier belongs to `owner`).
+void interruptOnSignals(std::function<void()> interrupt, QObject* owner);

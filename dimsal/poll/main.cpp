@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "PollOptions.h"
 #include "PollRunner.h"
+#include "ScanRunner.h"
 
 #include <QCoreApplication>
 
@@ -23,10 +24,20 @@ int main(int argc, char* argv[])
     }
 
     SystemClock clock;
+    if (parsed.options->scan) {
+        ScanRunner scan(*parsed.options, clock, stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
+        if (!scan.prepare())
+            return PollRunner::UsageOrFileError;
+        interruptOnSignals([&scan] { scan.interrupt(); }, &scan);
+        QObject::connect(&scan, &ScanRunner::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        scan.start();
+        app.exec();
+        return scan.exitStatus();
+    }
     PollRunner runner(*parsed.options, clock, stdout, stderr, ::isatty(STDOUT_FILENO) == 1);
     if (!runner.prepare())
         return PollRunner::UsageOrFileError;
-    interruptOnSignals(runner);
+    interruptOnSignals([&runner] { runner.interrupt(); }, &runner);
     QObject::connect(&runner, &PollRunner::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     runner.start();
     app.exec();

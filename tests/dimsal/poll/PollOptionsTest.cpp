@@ -222,3 +222,30 @@ TEST(PollOptions, RefusesABrokerItCannotUse)
         EXPECT_FALSE(r.error.isEmpty()) << args.join(' ').toStdString();
     }
 }
+
+TEST(PollOptions, ReadsTheScan)
+{
+    const auto plain = parsePollOptions({"--scan"});
+    ASSERT_TRUE(plain.options) << plain.error.toStdString();
+    EXPECT_TRUE(plain.options->scan);
+    EXPECT_EQ(plain.options->scanSettings, std::vector<std::uint8_t>{0x15});
+    EXPECT_EQ(plain.options->scanAddresses.size(), 247u);
+    EXPECT_EQ(plain.options->scanAllowanceMs, 50u);
+
+    const auto r = parsePollOptions({"--scan", "--settings", "0x97", "--addresses", "3,1-2,17,3", "--first",
+                                     "--allowance", "20", "--port", "COM2"});
+    ASSERT_TRUE(r.options) << r.error.toStdString();
+    EXPECT_EQ(r.options->scanSettings, std::vector<std::uint8_t>{0x97});
+    EXPECT_EQ(r.options->scanAddresses, (std::vector<std::uint8_t>{3, 1, 2, 17}));
+    EXPECT_TRUE(r.options->scanFirst);
+    EXPECT_EQ(r.options->scanAllowanceMs, 20u);
+    EXPECT_EQ(parsePollOptions({"--scan", "--settings", "all"}).options->scanSettings.size(), 108u);
+
+    const std::vector<QStringList> refused = {
+        {"--scan", "c.dat"},          {"c.dat", "--first"},           {"--scan", "--settings", "0x11"},
+        {"--scan", "--addresses", "0-3"}, {"--scan", "--addresses", "5-2"}, {"--scan", "--addresses", "248"},
+        {"--scan", "--allowance", "0"},
+    };
+    for (const QStringList& args : refused)
+        EXPECT_FALSE(parsePollOptions(args).options) << args.join(' ').toStdString();
+}

@@ -506,3 +506,56 @@ TEST(QzvPoll, InfluxLinesOnePerGoodReply)
     for (const QString& row : rows)
         EXPECT_TRUE(row.startsWith(QStringLiteral("qzv,line=%1,address=1,model=401 Ua=").arg(line))) << row.toStdString();
 }
+
+// --scan finds the transducers on a line with the settings they answer at, and nothing else.
+TEST(QzvPollScan, FindsEveryTransducerAtItsSettings)
+{
+    SimProcess sim({"--transducer", "3", "--transducer", "17", "--settings", "0x97"});
+    const QString port = QString::fromStdString(sim.devicePath());
+    const PollRun r = runPoll({"--scan", "--port", port, "--settings", "all", "--addresses", "3-4,17",
+                               "--allowance", "10"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList rows = r.rows();
+    ASSERT_EQ(rows.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(rows[0], "address\tsettings\tspeed\tparity\tstop bits\tframing\tresponse ms\tanswer");
+    EXPECT_TRUE(rows[1].startsWith("3\t0x97\t19200\tНЕТ\t2\tRTU\t")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith("17\t0x97\t19200\tНЕТ\t2\tRTU\t")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[1].endsWith("\tdata"));
+    EXPECT_TRUE(r.err.contains(QRegularExpression("scan: \\d+ probes in [\\d.]+ s, floor [\\d.]+ s")))
+        << r.err.toStdString();
+}
+
+// A lone transducer is found with --first at its speed, stop bits and framing, whatever they are
+// (its parity a pseudo-terminal does not carry); nothing and something garbled are told apart.
+TEST(QzvPollScan, ALoneTransducerAtAnySettingsAndWhatIsNotOne)
+{
+    for (const char* settings : {"0x12", "0x8A", "0xD7"}) {
+        SCOPED_TRACE(settings);
+        SimProcess sim({"--settings", settings});
+        const PollRun r = runPoll({"--scan", "--port", QString::fromStdString(sim.devicePath()), "--settings", "all",
+                                   "--first", "--allowance", "10"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        ASSERT_EQ(r.rows().size(), 2) << r.out.toStdString();
+        const int found = r.rows()[1].section(u'\t', 1, 1).toInt(nullptr, 16);
+        const int wanted = QString::fromUtf8(settings).toInt(nullptr, 16);
+        constexpr int kParityBits = 0x60;
+        EXPECT_EQ(found & ~kParityBits, wanted & ~kParityBits) << r.rows()[1].toStdString();
+        EXPECT_TRUE(r.rows()[1].startsWith("1\t"));
+    }
+    {
+        SimProcess garbled({"--fault", "bad-checksum"});
+        const PollRun r =
+            runPoll({"--scan", "--port", QString::fromStdString(garbled.devicePath()), "--addresses", "1-2"});
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_EQ(r.rows().size(), 2) << r.out.toStdString();
+        EXPECT_TRUE(r.rows()[1].endsWith("\tsomething answered, garbled")) << r.rows()[1].toStdString();
+    }
+    {
+        SimProcess elsewhere({"--address", "5"});
+        const PollRun r =
+            runPoll({"--scan", "--port", QString::fromStdString(elsewhere.devicePath()), "--addresses", "1-3"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.rows().size(), 1);
+        EXPECT_TRUE(r.err.contains("no transducer found"));
+    }
+}
