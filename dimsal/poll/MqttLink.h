@@ -47,6 +47,8 @@ public:
     void publish(const QString& topic, const QByteArray& payload, int qos, bool retain);
     // Nothing waits to be sent or acknowledged.
     bool drained() const { return queue_.empty() && inFlight_.empty(); }
+    // Messages the broker has not acknowledged yet.
+    std::size_t undelivered() const { return queue_.size() + inFlight_.size(); }
     // A clean goodbye (the will is not published); the library's thread is stopped.
     void stop();
 

@@ -182,3 +182,11 @@ std::size_t MqttPublisher::dropped() const
         sum += link->dropped();
     return sum;
 }
+
+std::size_t MqttPublisher::undelivered() const
+{
+    std::size_t sum = 0;
+    for (const auto& link : links_)
+        sum += link->undelivered();
+    return sum;
+}

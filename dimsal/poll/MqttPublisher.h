@@ -35,6 +35,7 @@ public:
     void finish(int patienceMs, std::function<void()> done);
     const QString& error() const { return error_; }
     std::size_t dropped() const;
+    std::size_t undelivered() const;
 
     // The payloads, kept apart so they can be checked by value.
     static QByteArray valuesPayload(const QString& isoTime, int address, bool physical,

@@ -229,7 +229,7 @@ int PollRunner::exitStatus() const
 {
     if (refusedByBroker_)
         return UsageOrFileError;
-    return session_.statistics().failures() > 0 || endedByFailure_ ? SomeFailed : AllGood;
+    return session_.statistics().failures() > 0 || endedByFailure_ || brokerLeftMessages_ ? SomeFailed : AllGood;
 }
 
 void PollRunner::onTransducerReplied(std::size_t index)
@@ -358,7 +358,13 @@ void PollRunner::finish()
     summary += tickIntervalText() + QStringLiteral("mqtt messages dropped: %1\n").arg(publisher_->dropped());
     print(err_, summary);
     constexpr int kBrokerPatienceMs = 5000;
-    publisher_->finish(kBrokerPatienceMs, [this] { emit finished(); });
+    publisher_->finish(kBrokerPatienceMs, [this] {
+        if (const std::size_t left = publisher_->undelivered(); left > 0) {
+            print(err_, QStringLiteral("qzv-poll: the MQTT broker did not take %1 messages before the end\n").arg(left));
+            brokerLeftMessages_ = true;
+        }
+        emit finished();
+    });
 }
 
 QString PollRunner::tickIntervalText() const

@@ -68,6 +68,7 @@ private:
     bool finished_ = false;
     bool endedByFailure_ = false;
     bool refusedByBroker_ = false;
+    bool brokerLeftMessages_ = false;  // the run ended with messages the broker never took
     std::unique_ptr<MqttPublisher> publisher_;
     std::vector<std::chrono::steady_clock::time_point> tickTimes_;
 };
