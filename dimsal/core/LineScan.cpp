@@ -114,6 +114,29 @@ std::vector<std::uint8_t> allScanSettings()
     return all;
 }
 
+std::optional<std::vector<std::uint8_t>> parseScanAddresses(const QString& text)
+{
+    const auto number = [](const QString& t) -> std::optional<unsigned> {
+        bool ok = false;
+        const unsigned n = t.trimmed().toUInt(&ok, 10);
+        return ok && n >= 1 && n <= 247 && !t.trimmed().startsWith(u'+') ? std::optional(n) : std::nullopt;
+    };
+    std::vector<std::uint8_t> addresses;
+    for (const QString& part : text.split(u',')) {
+        const QStringList ends = part.split(u'-');
+        if (ends.size() > 2)
+            return std::nullopt;
+        const auto first = number(ends[0]);
+        const auto last = ends.size() == 2 ? number(ends[1]) : first;
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        for (unsigned a = *first; a <= *last; ++a)
+            if (std::ranges::find(addresses, a) == addresses.end())
+                addresses.push_back(static_cast<std::uint8_t>(a));
+    }
+    return addresses;
+}
+
 QString scanSettingsText(std::uint8_t settings)
 {
     return QStringLiteral("%1 %2 %3 %4")
@@ -140,12 +163,12 @@ Bytes LineScan::probeRequest(const ScanProbe& probe)
                : buildAsciiRequest(probe.address, kReadInputRegisters, kFirstMeasurementRegister, quantity);
 }
 
-std::chrono::microseconds LineScan::probeFloor(std::uint8_t settings) const
+std::chrono::microseconds LineScan::probeFloor(std::uint8_t settings, std::chrono::milliseconds allowance)
 {
     const bool rtu = rtuOf(settings);
     const std::size_t request = probeRequest(ScanProbe{settings, 1}).size();
     return characterTime(settings) * (request + (rtu ? kExceptionRtu : kExceptionAscii))
-        + std::chrono::duration_cast<std::chrono::microseconds>(plan_.allowance);
+        + std::chrono::duration_cast<std::chrono::microseconds>(allowance);
 }
 
 std::optional<ScanFinding> LineScan::judge(const ScanProbe& probe, const Bytes& received)

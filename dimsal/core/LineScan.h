@@ -67,6 +67,9 @@ private:
 // bits × ASCII or RTU), the common ones first: 9600, then 19200, then the others from the fast
 // end; within a speed the factory's ASCII, no parity, two stop bits first.
 std::vector<std::uint8_t> allScanSettings();
+// "1-247", "1,3,17", "1-10,17": addresses 1..247 in the order given, each once; none for a text
+// that is not such a list.
+std::optional<std::vector<std::uint8_t>> parseScanAddresses(const QString& text);
 // "9600 НЕТ 2 ASCII": the settings byte as the configuration tool names its parts.
 QString scanSettingsText(std::uint8_t settings);
 
@@ -113,7 +116,8 @@ public:
     // The least the scan so far could have taken: every probe's wire time plus the allowance.
     std::chrono::microseconds floor() const { return floor_; }
     // The wait one probe at `settings` costs at least.
-    std::chrono::microseconds probeFloor(std::uint8_t settings) const;
+    std::chrono::microseconds probeFloor(std::uint8_t settings) const { return probeFloor(settings, plan_.allowance); }
+    static std::chrono::microseconds probeFloor(std::uint8_t settings, std::chrono::milliseconds allowance);
     std::chrono::steady_clock::duration elapsed() const;
 
     // The probe frame, and the judgement of what came back for it.

@@ -63,6 +63,8 @@ public:
     std::chrono::microseconds characterTime() const;
 
     SerialPort& port() { return port_; }
+    // The line as its texts describe it, again: after someone else (a scan) has set the port.
+    void restoreSettings() { configurePort(); }
     // A failed write is not reported: it shows up at the judgement as silence.
     void send(const Bytes& frame);
     bool hungUp() const { return port_.hungUp(); }

@@ -19,7 +19,10 @@ PollSession::PollSession(Clock& clock, QObject* parent)
         if (!turn_.empty() && awaitingReply_)
             judgeTurnExchange();
     });
-    connect(&line_, &PollLine::portClosing, this, [this] { watch_.forget(); });
+    connect(&line_, &PollLine::portClosing, this, [this] {
+        watch_.forget();
+        cancelScan();
+    });
     connect(&line_, &PollLine::timingChanged, this, [this] { updateMinPollPeriod(); });
     connect(&line_, &PollLine::portRestored, this, [this] { onPortRestored(); });
     connect(&recording_, &TimedRecording::ended, this, [this] {
@@ -30,6 +33,7 @@ PollSession::PollSession(Clock& clock, QObject* parent)
 
 PollSession::~PollSession()
 {
+    scan_.reset();
     pollTimer_.stop();
     exchangeTimer_.stop();
     line_.stopReopening();
@@ -184,8 +188,26 @@ void PollSession::setState(State state)
     emit stateChanged(state_);
 }
 
+LineScan* PollSession::prepareScan(const LineScan::Plan& plan)
+{
+    if (isRunning() || isScanning() || !line_.isOpen())
+        return nullptr;
+    // The scan reads the port itself: nothing else may watch it meanwhile.
+    watch_.forget();
+    scan_ = std::make_unique<LineScan>(line_.port(), clock_, plan);
+    connect(scan_.get(), &LineScan::finished, this, [this] { line_.restoreSettings(); });
+    return scan_.get();
+}
+
+void PollSession::cancelScan()
+{
+    if (scan_)
+        scan_->cancel();
+}
+
 void PollSession::startPolling()
 {
+    cancelScan();
     if (transducers_.front()->readings().configName().isEmpty()) {
         emit startRefused(StartRefusal::NoConfig);
         return;

@@ -2,6 +2,7 @@
 
 #include "DeadlineTimer.h"
 #include "LineStatistics.h"
+#include "LineScan.h"
 #include "LineTransducer.h"
 #include "ModbusMaster.h"
 #include "MonitorReadings.h"
@@ -109,6 +110,13 @@ public:
     unsigned silentTurns() const { return silentTurns_; }
     // The line's shortest period: the sum of its transducers' (one transducer: its own).
     unsigned minPollPeriod() const;
+
+    // ---- finding the transducers on the line: the scan works the line's own port, so only while
+    // polling is stopped, and puts the line's settings back when it ends. The caller connects to
+    // the scan and starts it. None while polling, or with no port open.
+    LineScan* prepareScan(const LineScan::Plan& plan);
+    void cancelScan();
+    bool isScanning() const { return scan_ && scan_->isRunning(); }
     // After every attempt to load a file, a cancelled one too: the parameters present and the
     // minimum period follow the plan in effect.
     void settlePlan();
@@ -247,4 +255,6 @@ private:
     bool turnDue_ = false;
     unsigned turnsJudged_ = 0;
     DeadlineTimer exchangeTimer_;
+
+    std::unique_ptr<LineScan> scan_;
 };

@@ -49,24 +49,6 @@ const QStringList kValueOptions = {
     QStringLiteral("stats-every"), QStringLiteral("settings"), QStringLiteral("addresses"),
     QStringLiteral("allowance")};
 
-// "1-247", "1,3,17", "1-10,17": addresses 1..247 in the order given, each once.
-std::optional<std::vector<std::uint8_t>> parseAddressList(const QString& text)
-{
-    std::vector<std::uint8_t> addresses;
-    for (const QString& part : text.split(u',')) {
-        const QStringList ends = part.split(u'-');
-        if (ends.size() > 2)
-            return std::nullopt;
-        const auto first = positiveNumber(ends[0], 247);
-        const auto last = ends.size() == 2 ? positiveNumber(ends[1], 247) : first;
-        if (!first || !last || *last < *first)
-            return std::nullopt;
-        for (unsigned a = *first; a <= *last; ++a)
-            if (std::ranges::find(addresses, a) == addresses.end())
-                addresses.push_back(static_cast<std::uint8_t>(a));
-    }
-    return addresses;
-}
 
 // mqtt://HOST[:PORT]/PREFIX or mqtts://…; none for anything else.
 std::optional<MqttTarget> parseMqttUrl(const QString& text)
@@ -245,7 +227,7 @@ QString applyOption(PollOptions& o, const QString& name, const std::optional<QSt
             o.scanSettings = {static_cast<std::uint8_t>(byte)};
         }
     } else if (name == QStringLiteral("addresses")) {
-        const auto addresses = parseAddressList(v);
+        const auto addresses = parseScanAddresses(v);
         if (!addresses)
             return refuse(QStringLiteral("addresses 1..247 (1-247, 1,3,17)"));
         o.scanAddresses = *addresses;
@@ -327,7 +309,7 @@ PollOptionsResult parsePollOptions(const QStringList& args)
         return bad;
     }
     if (o.scan && o.scanAddresses.empty())
-        o.scanAddresses = *parseAddressList(QStringLiteral("1-247"));
+        o.scanAddresses = *parseScanAddresses(QStringLiteral("1-247"));
     if (o.scan && o.scanSettings.empty())
         o.scanSettings = {LinkSettings::kFactory};
     // Asked of the parser, which has just read the whole line: an empty name is still a name given.
