@@ -34,6 +34,8 @@ set(dimsal_text_sources
   ${qzv_shared_text_sources}
   ${CMAKE_SOURCE_DIR}/dimsal/MonitorDialog.cpp
   ${CMAKE_SOURCE_DIR}/dimsal/MonitorViews.cpp
+  ${CMAKE_SOURCE_DIR}/dimsal/LineWindow.cpp
+  ${CMAKE_SOURCE_DIR}/dimsal/ScanWindow.cpp
   ${CMAKE_SOURCE_DIR}/dimsal/trend/TrendWindow.cpp
   ${CMAKE_SOURCE_DIR}/dimsal/SettingsPanels.cpp
   ${CMAKE_SOURCE_DIR}/dimsal/ValueBoxes.cpp

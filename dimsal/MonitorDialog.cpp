@@ -142,6 +142,7 @@ void MonitorDialog::connectSession()
     connect(&s->recording(), &TimedRecording::remainingTimeChanged, this,
             [this](const QString& remaining) { ui_->editRemaining->setText(remaining); });
     connect(s, &PollSession::minPollPeriodChanged, this, [this] { showMinPollPeriod(); });
+    connect(s, &PollSession::transducersChanged, this, [this] { followLine(); });
 }
 
 bool MonitorDialog::saveForm()
@@ -219,6 +220,7 @@ void MonitorDialog::initialise()
 {
     setWindowIcon(icon_);
     engine_.call([](PollSession& s) { s.begin(); });
+    readShownTransducer();
     loadForm();
     setIdleControls();
     valueBoxColour();
@@ -260,6 +262,9 @@ void MonitorDialog::openPanel(PanelKind kind)
             if (shown == closed)
                 shown = nullptr;
         }
+        // The Modbus panel may have given the transducer shown another address.
+        if (qobject_cast<ModbusPanel*>(closed))
+            followShownAddress();
     });
     slot = panel;
     panel->adjustSize();
@@ -319,6 +324,7 @@ void MonitorDialog::contextMenuEvent(QContextMenuEvent* event)
     QAction* about = menu.addAction(QStringLiteral("&About Tuvrane..."));
     menu.addAction(trafficAction_);
     menu.addAction(trendAction_);
+    menu.addAction(lineAction_);
     if (menu.exec(event->globalPos()) == about)
         onSystemCommand(kAboutCommand);
 }
@@ -471,9 +477,44 @@ void MonitorDialog::loadConfigFile()
     }
     emit fileDialogShown(false);
     engine_.call([](PollSession& s) { s.settlePlan(); });
+    followShownAddress();
     valueBoxColour();
     update();
     loadForm();
+}
+
+// ---------------------------------------------------------------- several transducers on the line
+
+void MonitorDialog::readShownTransducer()
+{
+    shown_ = engine_.call([](PollSession& s) {
+        return ShownTransducer{s.transducerCount(), s.shownIndex(), s.slaveAddress()};
+    });
+}
+
+void MonitorDialog::followShownAddress()
+{
+    readShownTransducer();
+    // With others on the line the views tell the transducer shown by its address; a transducer
+    // alone on the line keeps them as they always were.
+    if (shown_.lineCount > 1)
+        showLineInViews();
+}
+
+void MonitorDialog::followLine()
+{
+    const ShownTransducer before = shown_;
+    readShownTransducer();
+    const QString configName = engine_.call([](PollSession& s) { return s.readings().configName(); });
+    if (auto* filePanel = panel<FilePanel>())
+        filePanel->setFileName(configName);
+    // The address box is filled when its panel opens: a fresh one shows the transducer shown now.
+    if ((shown_.index != before.index || shown_.address != before.address) && panel<ModbusPanel>())
+        openPanel(PanelKind::Modbus);
+    valueBoxColour();
+    update();
+    loadForm();
+    showLineInViews();
 }
 
 void MonitorDialog::updatePortToolTips()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlIds.h"
+#include "LineWindow.h"
 #include "PollEngine.h"
 #include "PollSession.h"
 #include "TrafficWindow.h"
@@ -12,6 +13,8 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class Clock;
@@ -63,8 +66,8 @@ public:
     // ---- configuration: the open dialog, the file read by the session, the boxes
     void loadConfigFile();
 
-    // ---- the views beside the window: "Обмен по линии" (Ctrl+T) and "График" (Ctrl+G); each
-    // opens once and is brought forward when asked again.
+    // ---- the views beside the window: "Обмен по линии" (Ctrl+T), "График" (Ctrl+G) and "Линия"
+    // (Ctrl+L); each opens once and is brought forward when asked again.
     // The trend comes from its module, loaded the first time (nullptr, said in a box, when it
     // cannot be); a test hands the maker it links instead.
     TrafficWindow* openTrafficWindow();
@@ -74,6 +77,9 @@ public:
     TrendView* trendWindow() const { return trendWindow_ ? trendView_ : nullptr; }
     QAction* trafficAction() const { return trafficAction_; }
     QAction* trendAction() const { return trendAction_; }
+    LineWindow* openLineWindow();
+    LineWindow* lineWindow() const { return lineWindow_; }
+    QAction* lineAction() const { return lineAction_; }
 
     // The window's data exchange with the session: save hands what a person typed to the session
     // (false when a typed field was refused with a message), load shows the session's state.
@@ -134,6 +140,25 @@ private:
     void onReplyFailed(const ReplyJudgement& judgement);
     void onLogFailed(const QString& path);
 
+    // ---- several transducers on the line
+    // The transducer the window shows, and whether the line has others: what the trend and the
+    // traffic view follow.
+    struct ShownTransducer {
+        std::size_t lineCount = 1;
+        std::size_t index = 0;
+        std::uint8_t address = 1;
+    };
+    void readShownTransducer();
+    // A file loaded or an address typed for the transducer shown.
+    void followShownAddress();
+    // Transducers joined or left the line, or another one is shown: the boxes, the panels and the
+    // views show the one shown now, as after a file is loaded.
+    void followLine();
+    void showLineInViews();
+    // A reading of the transducer the trend draws (every reading while the line has one).
+    bool drawnInTrend(const PollSession::Reading& reading) const;
+    ShownTransducer shown_;
+
     Prompter& prompter_;
     PollEngine engine_;
     std::unique_ptr<Ui::MonitorDialog> ui_;
@@ -151,7 +176,9 @@ private:
     void addViewActions();
     QAction* trafficAction_ = nullptr;
     QAction* trendAction_ = nullptr;
+    QAction* lineAction_ = nullptr;
     QPointer<TrafficWindow> trafficWindow_;
+    QPointer<LineWindow> lineWindow_;
     QPointer<QDialog> trendWindow_;
     TrendView* trendView_ = nullptr;  // valid while trendWindow_ is
     TrendMaker trendMaker_ = nullptr;

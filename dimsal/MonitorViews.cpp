@@ -1,5 +1,5 @@
-// The monitor's views beside its main window: the traffic on the line and the trend of the
-// values, fed by the window's poll session.
+// The monitor's views beside its main window: the traffic on the line, the trend of the values
+// and the transducers on the line, fed by the window's poll session.
 
 #include "MonitorDialog.h"
 
@@ -20,14 +20,48 @@ void MonitorDialog::addViewActions()
     trendAction_ = new QAction(tr("График"), this);
     trendAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(trendAction_, &QAction::triggered, this, [this] { openTrendWindow(); });
-    addActions({trafficAction_, trendAction_});
+    lineAction_ = new QAction(tr("Линия"), this);
+    lineAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(lineAction_, &QAction::triggered, this, [this] { openLineWindow(); });
+    addActions({trafficAction_, trendAction_, lineAction_});
 }
 
 TrafficWindow* MonitorDialog::openTrafficWindow()
 {
-    return ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, session(), [this] {
+    TrafficWindow* window = ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, session(), [this] {
         return engine_.call([](PollSession& s) { return s.statistics().figures(); });
     });
+    window->setAddressShown(shown_.lineCount > 1);
+    return window;
+}
+
+LineWindow* MonitorDialog::openLineWindow()
+{
+    if (!lineWindow_) {
+        auto* window = new LineWindow(engine_, prompter_, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowIcon(icon_);
+        lineWindow_ = window;
+    }
+    bringForward(lineWindow_.data());
+    return lineWindow_;
+}
+
+void MonitorDialog::showLineInViews()
+{
+    // With several transducers the traffic tells them apart, and the trend draws the one shown.
+    const bool several = shown_.lineCount > 1;
+    if (trafficWindow_)
+        trafficWindow_->setAddressShown(several);
+    if (trendWindow_) {
+        trendView_->setParameters(engine_.call([](PollSession& s) { return s.readings().paramPresent(); }));
+        trendView_->setSource(shown_.address, several);
+    }
+}
+
+bool MonitorDialog::drawnInTrend(const PollSession::Reading& reading) const
+{
+    return shown_.lineCount < 2 || reading.address == shown_.address;
 }
 
 TrendView* MonitorDialog::openTrendWindow()
@@ -50,11 +84,14 @@ TrendView* MonitorDialog::openTrendWindow()
             return engine_.call([](PollSession& s) { return s.readings().paramPresent(); });
         };
         view->setParameters(parameters());
+        view->setSource(shown_.address, shown_.lineCount > 1);
         // The parameters shown follow a newly loaded configuration (its plan settles the minimum period).
         connect(&session(), &PollSession::minPollPeriodChanged, window,
                 [view, parameters] { view->setParameters(parameters()); });
-        connect(&session(), &PollSession::readingTaken, window,
-                [view](const PollSession::Reading& r) { view->addValues(r.timeMs, r.texts, r.physical); });
+        connect(&session(), &PollSession::readingTaken, window, [this, view](const PollSession::Reading& r) {
+            if (drawnInTrend(r))
+                view->addValues(r.timeMs, r.texts, r.physical);
+        });
         trendWindow_ = window;
         trendView_ = view;
     }

@@ -23,6 +23,9 @@ public:
     virtual QDialog* dialog() = 0;
     // The parameters the check list offers (those shown, j 0..26).
     virtual void setParameters(const ParamPresent& present) = 0;
+    // The transducer whose values come in from now on, and whether the legend names it ("Ua @3",
+    // on a line of several). Another transducer's values start the curves afresh.
+    virtual void setSource(int address, bool named) = 0;
     // A good reply's value texts as the boxes show them.
     virtual void addValues(std::int64_t timeMs, const std::array<QString, kValueBoxCount>& texts, bool physical) = 0;
     // The points kept, over all curves.

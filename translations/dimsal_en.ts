@@ -87,6 +87,115 @@
     </message>
 </context>
 <context>
+    <name>LineWindow</name>
+    <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Преобразователи на линии</source>
+        <translation>Transducers on the line</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Модель</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Верных ответов</source>
+        <translation>Good replies</translation>
+    </message>
+    <message>
+        <source>Сбоев</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>Время ответа, мс</source>
+        <translation>Response time, ms</translation>
+    </message>
+    <message>
+        <source>Добавить…</source>
+        <translation>Add…</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>не опрашивается</source>
+        <translation>not polled</translation>
+    </message>
+    <message>
+        <source>ожидание порта</source>
+        <translation>waiting for the port</translation>
+    </message>
+    <message>
+        <source>опрос</source>
+        <translation>polling</translation>
+    </message>
+    <message>
+        <source>не отвечает</source>
+        <translation>not answering</translation>
+    </message>
+    <message>
+        <source>Не могу создать файл </source>
+        <translation>Cannot create file </translation>
+    </message>
+    <message>
+        <source>Файл конфигурации неполон или поврежден:
+</source>
+        <translation>The configuration file is incomplete or damaged:
+</translation>
+    </message>
+    <message>
+        <source>Ой</source>
+        <translation>Oops</translation>
+    </message>
+    <message>
+        <source>Файл %1 нельзя добавить на линию: адрес %2 уже опрашивается.</source>
+        <translation>The file %1 cannot join the line: address %2 is already polled.</translation>
+    </message>
+    <message>
+        <source>скорость</source>
+        <translation>speed</translation>
+    </message>
+    <message>
+        <source>чётность</source>
+        <translation>parity</translation>
+    </message>
+    <message>
+        <source>стоповые биты</source>
+        <translation>stop bits</translation>
+    </message>
+    <message>
+        <source>режим</source>
+        <translation>framing</translation>
+    </message>
+    <message>
+        <source>Файл %1 нельзя добавить на линию: %2 в нём %3, на линии %4.</source>
+        <translation>The file %1 cannot join the line: its %2 is %3, the line&apos;s is %4.</translation>
+    </message>
+    <message>
+        <source>Найти преобразователи…</source>
+        <translation>Find transducers…</translation>
+    </message>
+</context>
+<context>
     <name>ModbusMaster</name>
     <message>
         <source>Ошибка при приеме стартового байта</source>
@@ -445,6 +554,10 @@
         <translation>Trend</translation>
     </message>
     <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
         <source>Не удалось открыть график: %1</source>
         <translation>Could not open the trend: %1</translation>
     </message>
@@ -480,6 +593,125 @@
     </message>
 </context>
 <context>
+    <name>ScanWindow</name>
+    <message>
+        <source>Найти преобразователи</source>
+        <translation>Find transducers</translation>
+    </message>
+    <message>
+        <source>Настройки:</source>
+        <translation>Settings:</translation>
+    </message>
+    <message>
+        <source>как у линии</source>
+        <translation>the line&apos;s</translation>
+    </message>
+    <message>
+        <source>все</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>Адреса:</source>
+        <translation>Addresses:</translation>
+    </message>
+    <message>
+        <source>До первого найденного</source>
+        <translation>Stop at the first found</translation>
+    </message>
+    <message>
+        <source>Искать</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Прервать</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Ход поиска</source>
+        <translation>Search progress</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Байт настроек</source>
+        <translation>Settings byte</translation>
+    </message>
+    <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Ответ, мс</source>
+        <translation>Response, ms</translation>
+    </message>
+    <message>
+        <source>Ответил</source>
+        <translation>Answered with</translation>
+    </message>
+    <message>
+        <source>Найденные преобразователи</source>
+        <translation>Transducers found</translation>
+    </message>
+    <message>
+        <source>Адреса задаются числами от 1 до 247: 1-247, 1,3,17.</source>
+        <translation>Addresses are numbers from 1 to 247: 1-247, 1,3,17.</translation>
+    </message>
+    <message>
+        <source>Остановите опрос: поиск занимает линию.</source>
+        <translation>Stop polling first: a search takes the line.</translation>
+    </message>
+    <message>
+        <source>Порт не открыт: искать негде.</source>
+        <translation>No port is open: there is no line to search.</translation>
+    </message>
+    <message>
+        <source>%1, адрес %2: найдено %3, осталось не больше %4 с</source>
+        <translation>%1, address %2: %3 found, at most %4 s left</translation>
+    </message>
+    <message>
+        <source>данными</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>исключением %1</source>
+        <translation>exception %1</translation>
+    </message>
+    <message>
+        <source>искажённо</source>
+        <translation>garbled</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Из файла конфигурации…</source>
+        <translation>From a configuration file…</translation>
+    </message>
+    <message>
+        <source>Новый файл, модель %1…</source>
+        <translation>New file, model %1…</translation>
+    </message>
+    <message>
+        <source>Преобразователей не найдено</source>
+        <translation>No transducer found</translation>
+    </message>
+    <message>
+        <source>Найдено: %1</source>
+        <translation>Found: %1</translation>
+    </message>
+    <message>
+        <source>Не могу создать файл </source>
+        <translation>Cannot create file </translation>
+    </message>
+    <message>
+        <source>Ой</source>
+        <translation>Oops</translation>
+    </message>
+</context>
+<context>
     <name>TrafficModel</name>
     <message>
         <source>Ошибка</source>
@@ -504,6 +736,10 @@
     <message>
         <source>Оценка</source>
         <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
     </message>
 </context>
 <context>

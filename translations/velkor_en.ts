@@ -462,6 +462,10 @@ Write the configuration without a backup?</translation>
         <source>Оценка</source>
         <translation>Verdict</translation>
     </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
 </context>
 <context>
     <name>TrafficWindow</name>

@@ -42,6 +42,12 @@ QString bytes(const FrameRecord& frame)
     return text;
 }
 
+QString address(const FrameRecord& frame)
+{
+    const std::uint8_t address = frame.direction == FrameDirection::Sent ? frame.address : frame.expectedAddress;
+    return address == 0 ? QString() : QString::number(address);
+}
+
 QString verdict(const FrameRecord& frame)
 {
     switch (frame.verdict) {

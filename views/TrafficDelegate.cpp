@@ -401,7 +401,7 @@ void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     if ((option.state & kStyleStates) || !(option.state & QStyle::State_Enabled) || !option.widget
         || index.model() != &model_ || option.direction != Qt::LeftToRight || index.column() < 0
-        || index.column() >= TrafficModel::ColumnCount) {
+        || index.column() >= TrafficModel::ColumnCountWithAddress) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }

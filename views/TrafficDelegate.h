@@ -86,7 +86,7 @@ private:
     };
     struct Row {
         std::uint64_t serial = UINT64_MAX;  // TrafficModel::serial of the frame
-        std::array<Cell, TrafficModel::ColumnCount> cells;
+        std::array<Cell, TrafficModel::ColumnCountWithAddress> cells;
     };
     // What the cells were made with: another style, font, palette or pixel ratio makes them anew.
     struct Setting {

@@ -20,6 +20,7 @@ TrafficModel::Row::Row(FrameRecord record) : frame(std::move(record))
     cells[LengthColumn] = QString::number(frame.bytes.size());
     cells[FrameColumn] = FrameText::bytes(frame);
     cells[VerdictColumn] = FrameText::verdict(frame);
+    cells[AddressColumn] = FrameText::address(frame);
 }
 
 void TrafficModel::append(const FrameRecord& frame)
@@ -83,13 +84,35 @@ int TrafficModel::rowCount(const QModelIndex& parent) const
 
 int TrafficModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : addressShown_ ? ColumnCountWithAddress : ColumnCount;
+}
+
+void TrafficModel::setAddressShown(bool shown)
+{
+    if (shown == addressShown_)
+        return;
+    if (shown) {
+        beginInsertColumns({}, AddressColumn, AddressColumn);
+        addressShown_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, AddressColumn, AddressColumn);
+        addressShown_ = false;
+        endRemoveColumns();
+    }
+}
+
+QList<int> TrafficModel::listedColumns() const
+{
+    if (!addressShown_)
+        return {TimeColumn, DirectionColumn, LengthColumn, FrameColumn, VerdictColumn};
+    return {TimeColumn, DirectionColumn, AddressColumn, LengthColumn, FrameColumn, VerdictColumn};
 }
 
 QVariant TrafficModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows_.size()
-        || index.column() < 0 || index.column() >= ColumnCount)
+        || index.column() < 0 || index.column() >= columnCount())
         return {};
     const FrameRecord& f = frame(index.row());
     switch (role) {
@@ -131,6 +154,8 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
         return tr("Кадр");
     case VerdictColumn:
         return tr("Оценка");
+    case AddressColumn:
+        return tr("Адрес");
     default:
         return {};
     }
@@ -148,13 +173,14 @@ QList<int> TrafficModel::allRows() const
 QString TrafficModel::text(const QList<int>& rows) const
 {
     QString out;
+    const QList<int> columns = listedColumns();
     for (const int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
-        for (int column = 0; column < ColumnCount; ++column) {
-            if (column != 0)
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            if (k != 0)
                 out += QLatin1Char('\t');
-            out += cell(row, column);
+            out += cell(row, columns[k]);
         }
         out += QLatin1Char('\n');
     }
@@ -174,19 +200,20 @@ QString quoted(QString field)
 QString TrafficModel::csv(const QList<int>& rows) const
 {
     QString out;
-    for (int column = 0; column < ColumnCount; ++column) {
-        if (column != 0)
+    const QList<int> columns = listedColumns();
+    for (qsizetype k = 0; k < columns.size(); ++k) {
+        if (k != 0)
             out += QLatin1Char(',');
-        out += quoted(headerData(column, Qt::Horizontal).toString());
+        out += quoted(headerData(columns[k], Qt::Horizontal).toString());
     }
     out += QStringLiteral("\r\n");
     for (const int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
-        for (int column = 0; column < ColumnCount; ++column) {
-            if (column != 0)
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            if (k != 0)
                 out += QLatin1Char(',');
-            out += quoted(cell(row, column));
+            out += quoted(cell(row, columns[k]));
         }
         out += QStringLiteral("\r\n");
     }

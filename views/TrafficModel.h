@@ -19,7 +19,18 @@ class TrafficModel : public QAbstractTableModel {
 
 public:
     static constexpr std::size_t kCapacity = 10000;
-    enum Column { TimeColumn, DirectionColumn, LengthColumn, FrameColumn, VerdictColumn, ColumnCount };
+    // ColumnCount columns are always listed; the address column follows them only while
+    // addresses are shown (it is shown after the direction).
+    enum Column {
+        TimeColumn,
+        DirectionColumn,
+        LengthColumn,
+        FrameColumn,
+        VerdictColumn,
+        ColumnCount,
+        AddressColumn = ColumnCount,
+        ColumnCountWithAddress,
+    };
 
     explicit TrafficModel(std::size_t capacity = kCapacity, QObject* parent = nullptr);
 
@@ -28,6 +39,10 @@ public:
     void append(std::vector<FrameRecord> frames);
     // Forgets every frame and the count of dropped ones.
     void clear();
+    // The address of each exchange as a column of its own: a line of several transducers needs
+    // it, a line of one does not (the list, its copies and its files are then as they always were).
+    void setAddressShown(bool shown);
+    bool addressShown() const { return addressShown_; }
     std::size_t capacity() const { return capacity_; }
     std::size_t dropped() const { return dropped_; }
     const FrameRecord& frame(int row) const { return rows_[static_cast<std::size_t>(row)].frame; }
@@ -56,11 +71,15 @@ private:
     struct Row {
         explicit Row(FrameRecord frame);
         FrameRecord frame;
-        std::array<QString, ColumnCount> cells;
+        std::array<QString, ColumnCountWithAddress> cells;
     };
     const QString& cell(int row, int column) const { return rows_[static_cast<std::size_t>(row)].cells[column]; }
 
+    // The columns a copy or a file carries, in the order the list shows them.
+    QList<int> listedColumns() const;
+
     std::size_t capacity_;
+    bool addressShown_ = false;
     std::size_t dropped_ = 0;
     std::uint64_t firstSerial_ = 0;  // of rows_.front()
     std::deque<Row> rows_;

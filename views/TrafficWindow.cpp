@@ -543,6 +543,20 @@ QString TrafficWindow::statisticsText() const
     return text;
 }
 
+void TrafficWindow::setAddressShown(bool shown)
+{
+    if (shown == model_.addressShown())
+        return;
+    model_.setAddressShown(shown);
+    if (!shown)
+        return;
+    // Beside the direction it says at a glance which transducer a row is about; the model keeps it
+    // last so that the other columns keep their numbers.
+    QHeaderView* header = table_->horizontalHeader();
+    header->moveSection(header->visualIndex(TrafficModel::AddressColumn), TrafficModel::DirectionColumn + 1);
+    table_->setColumnWidth(TrafficModel::AddressColumn, 60);
+}
+
 void TrafficWindow::setPaused(bool paused)
 {
     if (pause_->isChecked() != paused)

@@ -32,6 +32,9 @@ public:
     // shown with the frames at the next redraw.
     void showStatistics(const LineStatistics::Figures& figures);
 
+    // The address column, shown after the direction (TrafficModel::setAddressShown).
+    void setAddressShown(bool shown);
+
     void setPaused(bool paused);
     bool isPaused() const;
     void clear();

@@ -254,7 +254,7 @@ void TrendWindow::showCurve(int parameter, bool shown)
     QLineSeries*& curve = curves_[static_cast<std::size_t>(parameter)];
     if (shown && !curve) {
         curve = new QLineSeries(chart_);
-        curve->setName(parameterName(parameter));
+        curve->setName(curveName(parameter));
         chart_->addSeries(curve);
         // A hairline: a wider pen is stroked into an outline at every redraw, a third of its cost.
         QPen pen = curve->pen();
@@ -267,6 +267,37 @@ void TrendWindow::showCurve(int parameter, bool shown)
         chart_->removeSeries(curve);
         delete curve;
         curve = nullptr;
+    }
+}
+
+QString TrendWindow::curveName(int parameter) const
+{
+    if (!sourceNamed_ || !source_)
+        return parameterName(parameter);
+    return QStringLiteral("%1 @%2").arg(parameterName(parameter)).arg(*source_);
+}
+
+void TrendWindow::setSource(int address, bool named)
+{
+    if (isLog_)
+        return;
+    if (source_ && *source_ != address) {
+        clearSeries();
+        dirty_ = true;
+    }
+    source_ = address;
+    sourceNamed_ = named;
+    for (int j = 0; j < kValueBoxCount; ++j) {
+        if (QLineSeries* curve = curves_[static_cast<std::size_t>(j)])
+            curve->setName(curveName(j));
+    }
+}
+
+void TrendWindow::clearSeries()
+{
+    for (auto& s : series_) {
+        if (s)
+            s->clear();
     }
 }
 
@@ -318,12 +349,8 @@ void TrendWindow::addValues(std::int64_t timeMs, const std::array<QString, kValu
 {
     if (isLog_)
         return;
-    if (unitsKnown_ && physical != physical_) {
-        for (auto& s : series_) {
-            if (s)
-                s->clear();
-        }
-    }
+    if (unitsKnown_ && physical != physical_)
+        clearSeries();
     const bool retitle = !unitsKnown_ || physical != physical_;
     physical_ = physical;
     unitsKnown_ = true;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class Prompter;
@@ -47,6 +48,9 @@ public:
     // A good reply's value texts as the boxes show them: one point per checked parameter. A change
     // of units starts the curves afresh (codes and physical values do not share an axis).
     void addValues(std::int64_t timeMs, const std::array<QString, kValueBoxCount>& texts, bool physical) override;
+    // The points held are of one transducer: another one's start the curves afresh, as a change
+    // of units does. Named, the legend reads "Ua @3".
+    void setSource(int address, bool named) override;
     QDialog* dialog() override { return this; }
 
     // ---- a saved log: its columns become the list (Ua, Ub, Uc checked), its rows the points.
@@ -91,6 +95,9 @@ private:
     void rebuildList(const std::array<bool, kValueBoxCount>& offered);
     void onItemChanged(int parameter, bool checked);
     void showCurve(int parameter, bool shown);
+    // The parameter's name, and on a line of several transducers the address of the one drawn.
+    QString curveName(int parameter) const;
+    void clearSeries();
     void updateAxisTitle();
     std::pair<double, double> drawCurves();
 
@@ -104,6 +111,8 @@ private:
     std::array<QLineSeries*, kValueBoxCount> curves_{};
     bool physical_ = false;
     bool unitsKnown_ = false;
+    std::optional<int> source_;  // the address the live values come from, once told
+    bool sourceNamed_ = false;
     bool isLog_ = false;
     // Something other than new points changed what the curves show: drawn at the next chance.
     bool dirty_ = false;

@@ -5,15 +5,19 @@
 
 #include "Clock.h"
 #include "FrameCodec.h"
+#include "LineWindow.h"
 #include "LogReader.h"
 #include "MonitorFixture.h"
+#include "ValueBoxes.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <functional>
 
@@ -141,6 +145,44 @@ TEST_F(EngineThread, AFailedReplyStopsTheCycleAndTheWindowShowsItsBox)
     EXPECT_FALSE(control<QLineEdit>(1090)->isReadOnly()) << "the controls were given back";
     QCoreApplication::processEvents();
     EXPECT_EQ(prompter.boxes.size(), 1u);
+}
+
+// Several transducers: the line view, the main window and the trend follow the line across the
+// threads, and a transducer chosen in the line view is the one they show.
+TEST_F(EngineThread, TheLineViewTheWindowAndTheTrendFollowALineOfSeveral)
+{
+    SimProcess sim({"--transducer", "1:401", "--transducer", "2:300", "--save-config",
+                    (home.path() + "/line.dat").toStdString()});
+    mapComPort(1, sim.devicePath());
+    openOnOwnThread();
+    LineWindow* line = dialog->openLineWindow();
+    for (const int address : {1, 2}) {
+        prompter.choose(home.path() + QStringLiteral("/line-%1.dat").arg(address));
+        line->addButton()->click();
+    }
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes[0].text.toStdString();
+    auto* trend = static_cast<TrendWindow*>(dialog->openTrendWindow());
+    // What the line announced is shown (the period the line needs), as between a person's clicks.
+    QCoreApplication::processEvents();
+    control<QPushButton>(1094)->click();
+    line->table()->selectRow(1);
+    line->showButton()->click();
+
+    const auto good = [line](int row) { return line->table()->item(row, LineWindow::GoodColumn)->text().toUInt(); };
+    ASSERT_TRUE(runWindowUntil([&] { return good(0) >= 3 && good(1) >= 3; }))
+        << good(0) << " " << good(1) << " " << line->table()->item(0, LineWindow::StateColumn)->text().toStdString();
+    EXPECT_EQ(line->table()->item(0, LineWindow::StateColumn)->text(), "опрос");
+    EXPECT_EQ(line->table()->item(1, LineWindow::StateColumn)->text(), "опрос");
+    ASSERT_NE(trend->curve(0), nullptr);
+    EXPECT_EQ(trend->curve(0)->name(), "Ua @2");
+    EXPECT_GT(trend->pointCount(), 0u);
+
+    control<QPushButton>(1095)->click();
+    const QString shownUa = onEngine([](PollSession& s) { return s.transducer(1).readings().values().valueTexts[0]; });
+    QLineEdit* uaBox = control<QLineEdit>(kParameterControls[0].valueBox);
+    runWindowUntil([&] { return uaBox->text() == shownUa; });
+    EXPECT_EQ(uaBox->text(), shownUa) << "the main window shows the transducer chosen";
+    EXPECT_TRUE(prompter.boxes.empty());
 }
 
 }  // namespace

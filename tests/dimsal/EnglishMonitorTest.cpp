@@ -8,6 +8,7 @@
 #include "FixedClock.h"
 #include "FrameCodec.h"
 #include "InterfaceLanguage.h"
+#include "LineWindow.h"
 #include "MonitorDialog.h"
 #include "PollSessionSeam.h"
 #include "ReplyWait.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -153,6 +156,39 @@ TEST_F(EnglishMonitorTest, LogIsTheSameInBothLanguages)
     EXPECT_EQ(names[1], names[0]);
     EXPECT_TRUE(logs[0].contains("5000")) << logs[0].toStdString();
     EXPECT_EQ(logs[1], logs[0]);
+}
+
+TEST_F(EnglishMonitorTest, LineViewAndItsRefusalsAreInEnglish)
+{
+    const Language english(true);
+    QTemporaryDir home;
+    auto d = openWith(home);  // 9600 baud, two stop bits, ASCII
+    LineWindow* line = d->openLineWindow();
+    EXPECT_EQ(d->lineAction()->text(), "Line");
+    EXPECT_EQ(line->windowTitle(), "Line");
+    EXPECT_EQ(line->addButton()->text(), "Add…");
+    EXPECT_EQ(line->removeButton()->text(), "Remove");
+    EXPECT_EQ(line->showButton()->text(), "Show");
+    QStringList headers;
+    for (int c = 0; c < LineWindow::FirstValueColumn; ++c)
+        headers << line->table()->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, QStringList({"Address", "Model", "File", "State", "Good replies", "Failures",
+                                    "Response time, ms"}));
+    EXPECT_EQ(line->table()->item(0, LineWindow::StateColumn)->text(), "not polled");
+    EXPECT_EQ(d->openTrafficWindow()->model().headerData(TrafficModel::AddressColumn, Qt::Horizontal).toString(),
+              "Address");
+
+    const QString other = home.filePath("other.dat");
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(encodeConfigFile(
+        makeConfigFileContents(300, defaultRegisterMap(*findDeviceModel(300)), {5, 0x17, 2, NetworkMode::FourWire})));
+    f.close();
+    prompter.choose(other);
+    line->addButton()->click();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "The file other.dat cannot join the line: its speed is 19200, the line's is 9600.");
+    EXPECT_EQ(prompter.boxes[0].caption, "Oops");
 }
 
 TEST_F(EnglishMonitorTest, SettingsPanelsFitTheirTexts)
