@@ -287,7 +287,7 @@ void PollSession::sendPollRequest()
     watch_.expect(frame.size(), transducer.readings().replyLength(line_.rtuMode()), line_.characterTime(),
                   line_.rtuMode());
     if (recordingFrames())
-        emit frameRecorded(requestRecord(frame, line_.rtuMode(), clock_.localNow().toMSecsSinceEpoch()));
+        emit frameRecorded(requestRecordTo(transducer, frame));
 }
 
 void PollSession::onPollTick()
@@ -439,7 +439,7 @@ void PollSession::sendTurnRequest()
     line_.send(frame);
     watch_.expect(frame.size(), transducer.readings().replyLength(rtu), line_.characterTime(), rtu);
     if (recordingFrames())
-        emit frameRecorded(requestRecord(frame, rtu, clock_.localNow().toMSecsSinceEpoch()));
+        emit frameRecorded(requestRecordTo(transducer, frame));
 }
 
 void PollSession::onExchangeTimer()
@@ -541,6 +541,13 @@ void PollSession::countReply(LineTransducer& transducer, const JudgedReply& judg
         statistics_.addResponseTime(*responseTime);
     transducer.countReply(judged.verdict, judged.judgement, responseTime);
     emit statisticsChanged();
+}
+
+FrameRecord PollSession::requestRecordTo(const LineTransducer& transducer, const Bytes& frame) const
+{
+    FrameRecord record = requestRecord(frame, line_.rtuMode(), clock_.localNow().toMSecsSinceEpoch());
+    record.address = transducer.address();
+    return record;
 }
 
 bool PollSession::recordingFrames() const

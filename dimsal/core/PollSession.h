@@ -193,6 +193,8 @@ private:
     void countReply(LineTransducer& transducer, const JudgedReply& judged,
                     std::optional<std::chrono::microseconds> responseTime);
     bool recordingFrames() const;
+    // A request's record, with the address it asks (the traffic view shows it for a line of several).
+    FrameRecord requestRecordTo(const LineTransducer& transducer, const Bytes& frame) const;
     // A good reply: the log opened if due, the values taken and written.
     void takeGoodReply(LineTransducer& transducer, const Bytes& replyData);
     // Ends the tick after a good reply or a counted failure: the limit, the port, the next request.
