@@ -26,6 +26,17 @@ QString elapsedText(std::chrono::steady_clock::duration elapsed)
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The live view's first line: elapsed time, good replies, failures, the last response time.
+QString statusLine(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics)
+{
+    const auto last = statistics.lastResponseTime();
+    return QStringLiteral("elapsed %1  good %2  failed %3  last response %4\n")
+        .arg(elapsedText(elapsed))
+        .arg(statistics.good())
+        .arg(statistics.failures())
+        .arg(last ? milliseconds(*last) + QStringLiteral(" ms") : QStringLiteral("-"));
+}
+
 }  // namespace
 
 QString lineTopicName(const QString& port)
@@ -128,12 +139,7 @@ QString influxLine(const QDateTime& time, const QString& line, std::uint8_t addr
 QString liveView(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics,
                  const ParamPresent& paramPresent, const std::array<QString, kValueBoxCount>& valueTexts)
 {
-    const auto last = statistics.lastResponseTime();
-    QString view = QStringLiteral("elapsed %1  good %2  failed %3  last response %4\n")
-                       .arg(elapsedText(elapsed))
-                       .arg(statistics.good())
-                       .arg(statistics.failures())
-                       .arg(last ? milliseconds(*last) + QStringLiteral(" ms") : QStringLiteral("-"));
+    QString view = statusLine(elapsed, statistics);
     int onLine = 0;
     for (int j = 0; j < kValueBoxCount; ++j) {
         if (!paramPresent[static_cast<std::size_t>(j)])
@@ -149,12 +155,7 @@ QString liveView(std::chrono::steady_clock::duration elapsed, const LineStatisti
 QString lineLiveView(std::chrono::steady_clock::duration elapsed, const LineStatistics& statistics,
                      const std::vector<TransducerLine>& transducers)
 {
-    const auto last = statistics.lastResponseTime();
-    QString view = QStringLiteral("elapsed %1  good %2  failed %3  last response %4\n")
-                       .arg(elapsedText(elapsed))
-                       .arg(statistics.good())
-                       .arg(statistics.failures())
-                       .arg(last ? milliseconds(*last) + QStringLiteral(" ms") : QStringLiteral("-"));
+    QString view = statusLine(elapsed, statistics);
     for (const TransducerLine& t : transducers) {
         view += QStringLiteral("@%1  good %2  failed %3%4")
                     .arg(t.address, -3)
@@ -198,4 +199,11 @@ QString summaryText(const LineStatistics& statistics, std::chrono::steady_clock:
     if (judged > 0)
         text += QStringLiteral(" (%1 % of replies good)").arg(100.0 * statistics.good() / judged, 0, 'f', 1);
     return text + u'\n';
+}
+
+void printText(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }

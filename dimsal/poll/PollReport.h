@@ -9,8 +9,12 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
+
+// Writes `text` as UTF-8 and flushes it, so that a pipe or a terminal has each line at once.
+void printText(std::FILE* stream, const QString& text);
 
 // What qzv-poll prints: the data rows for a pipe, the live view for a terminal and the summary.
 

@@ -382,9 +382,7 @@ QString PollRunner::tickIntervalText() const
 
 void PollRunner::print(std::FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    printText(stream, text);
 }
 
 namespace {

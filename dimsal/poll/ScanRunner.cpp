@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DeviceSettings.h"
+#include "PollReport.h"
 
 #include <cerrno>
 #include <cstring>
@@ -154,7 +155,5 @@ void ScanRunner::onFinished()
 
 void ScanRunner::print(std::FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    printText(stream, text);
 }
