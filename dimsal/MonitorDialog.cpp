@@ -5,6 +5,7 @@
 #include "CachedFrameStyle.h"
 #include "ControlIds.h"
 #include "DataExchange.h"
+#include "LineWindow.h"
 #include "OpaqueBoxes.h"
 #include "Prompter.h"
 #include "SettingsPanels.h"
@@ -454,7 +455,14 @@ void MonitorDialog::loadConfigFile()
 {
     emit fileDialogShown(true);
     const std::optional<ChosenFile> chosen = prompter_.chooseFile(this, configFileRequest(false, QString()));
-    if (chosen) {
+    const bool several = engine_.call([](PollSession& s) { return s.transducerCount() > 1; });
+    if (chosen && several) {
+        // On a line of several, the file must keep to the line's rule as one that joins it.
+        const PollSession::AddResult result =
+            engine_.call([&](PollSession& s) { return s.replaceShownTransducer(chosen->fileName, chosen->path); });
+        if (result.outcome != PollSession::AddOutcome::Added)
+            LineWindow::tellRefusal(prompter_, this, chosen->fileName, result);
+    } else if (chosen) {
         const auto [result, configName] = engine_.call([&](PollSession& s) {
             return std::pair(s.loadConfigFile(chosen->fileName, chosen->path), s.readings().configName());
         });

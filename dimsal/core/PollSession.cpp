@@ -94,49 +94,84 @@ unsigned PollSession::minPollPeriod() const
 
 // ---------------------------------------------------------------- the transducers on the line
 
+namespace {
+
+PollSession::AddResult refusedLoad(const MonitorReadings::ConfigLoadResult& load)
+{
+    using Outcome = PollSession::AddOutcome;
+    return load.outcome == MonitorReadings::ConfigLoad::CannotOpen
+               ? PollSession::AddResult{Outcome::CannotOpen, {}, {}}
+               : PollSession::AddResult{Outcome::Incomplete, load.incompleteField, {}};
+}
+
+}  // namespace
+
 PollSession::AddResult PollSession::addTransducer(const QString& fileName, const QString& path)
 {
-    const auto loadResult = [](const MonitorReadings::ConfigLoadResult& load) {
-        return load.outcome == MonitorReadings::ConfigLoad::CannotOpen
-                   ? AddResult{AddOutcome::CannotOpen, {}, {}}
-                   : AddResult{AddOutcome::Incomplete, load.incompleteField, {}};
-    };
     if (transducers_.size() == 1 && transducers_.front()->readings().configName().isEmpty()) {
         const std::size_t shownBefore = std::exchange(shown_, 0);
         const MonitorReadings::ConfigLoadResult load = loadConfigFile(fileName, path);
         shown_ = shownBefore;
         if (load.outcome != MonitorReadings::ConfigLoad::Loaded)
-            return loadResult(load);
+            return refusedLoad(load);
         settlePlan();
         emit transducersChanged();
         return {};
     }
-
-    auto transducer = std::make_shared<LineTransducer>(clock_);
-    MonitorReadings& readings = transducer->readings();
-    readings.begin();
-    const MonitorReadings::ConfigLoadResult load = readings.loadConfigFile(fileName, path);
-    if (load.outcome != MonitorReadings::ConfigLoad::Loaded)
-        return loadResult(load);
-    std::vector<std::uint8_t> taken;
-    for (const auto& onLine : transducers_)
-        taken.push_back(onLine->address());
-    const PollLine::LinkTexts& texts = line_.linkTexts();
-    const LineConflict conflict = lineConflict(texts.baud, texts.parity, texts.stopBits, line_.rtuMode(),
-                                               readings.plan().linkSettings, readings.plan().slaveAddress, taken);
-    if (conflict)
-        return {AddOutcome::Conflict, {}, conflict};
-
-    transducer->setConfigPath(path);
-    transducer->setAddress(readings.plan().slaveAddress);
-    readings.settlePlan();
-    readings.setPhysicalUnits(shown().readings().physicalUnits());
-    LineTransducer& first = *transducers_.front();
-    transducer->log().setSaveLog(first.log().saveLog());
+    AddResult result;
+    std::shared_ptr<LineTransducer> transducer = transducerFromFile(fileName, path, std::nullopt, result);
+    if (!transducer)
+        return result;
     transducers_.push_back(std::move(transducer));
     updateMinPollPeriod();
     emit transducersChanged();
     return {};
+}
+
+PollSession::AddResult PollSession::replaceShownTransducer(const QString& fileName, const QString& path)
+{
+    AddResult result;
+    std::shared_ptr<LineTransducer> transducer = transducerFromFile(fileName, path, shown_, result);
+    if (!transducer)
+        return result;
+    transducer->log().setLogFile(shown().log().logFile());
+    shown().log().close();
+    transducers_[shown_] = std::move(transducer);
+    updateMinPollPeriod();
+    emit transducersChanged();
+    emit valuesUpdated();
+    return {};
+}
+
+std::shared_ptr<LineTransducer> PollSession::transducerFromFile(const QString& fileName, const QString& path,
+                                                                std::optional<std::size_t> replacing,
+                                                                AddResult& refusal)
+{
+    auto transducer = std::make_shared<LineTransducer>(clock_);
+    MonitorReadings& readings = transducer->readings();
+    readings.begin();
+    const MonitorReadings::ConfigLoadResult load = readings.loadConfigFile(fileName, path);
+    if (load.outcome != MonitorReadings::ConfigLoad::Loaded) {
+        refusal = refusedLoad(load);
+        return nullptr;
+    }
+    std::vector<std::uint8_t> taken;
+    for (std::size_t i = 0; i < transducers_.size(); ++i)
+        if (i != replacing)
+            taken.push_back(transducers_[i]->address());
+    const PollLine::LinkTexts& texts = line_.linkTexts();
+    const LineConflict conflict = lineConflict(texts.baud, texts.parity, texts.stopBits, line_.rtuMode(),
+                                               readings.plan().linkSettings, readings.plan().slaveAddress, taken);
+    if (conflict) {
+        refusal = {AddOutcome::Conflict, {}, conflict};
+        return nullptr;
+    }
+    transducer->setConfigPath(path);
+    transducer->setAddress(readings.plan().slaveAddress);
+    readings.settlePlan();
+    readings.setPhysicalUnits(shown().readings().physicalUnits());
+    transducer->log().setSaveLog(transducers_.front()->log().saveLog());
+    return transducer;
 }
 
 void PollSession::removeTransducer(std::size_t index)

@@ -101,6 +101,9 @@ public:
     // framing than the line runs, or an address already on it. While the line has no
     // configuration, the file becomes the first transducer's. Takes effect at the next turn.
     AddResult addTransducer(const QString& fileName, const QString& path);
+    // Another file for the transducer shown, under the same rule as a transducer that joins (its
+    // own settings and address do not count against it).
+    AddResult replaceShownTransducer(const QString& fileName, const QString& path);
     // Leaves the line at the next turn; the last one stays.
     void removeTransducer(std::size_t index);
     std::size_t shownIndex() const { return shown_; }
@@ -201,6 +204,10 @@ private:
     void continuePolling();
     // The request (or with several transducers, the turn) a tick sends.
     void sendTickRequests();
+    // A transducer read from its file, if the line's rule lets it join (taking the place of the
+    // one at `replacing`); none, with `refusal` saying why, otherwise.
+    std::shared_ptr<LineTransducer> transducerFromFile(const QString& fileName, const QString& path,
+                                                       std::optional<std::size_t> replacing, AddResult& refusal);
     LineTransducer& shown() { return *transducers_[shown_]; }
     const LineTransducer& shown() const { return *transducers_[shown_]; }
     bool severalOnLine() const { return transducers_.size() > 1; }

@@ -24,6 +24,7 @@ public:
     // The log goes to this file instead of a new one named by the time in logFolder(); empty
     // for the folder.
     void setLogFile(const QString& path) { logFile_ = path; }
+    const QString& logFile() const { return logFile_; }
     // One transducer's log among several on a line: its file name carries the address.
     void setAddressInName(std::optional<std::uint8_t> address) { addressInName_ = address; }
 

@@ -447,3 +447,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+// On a line of several, the main window's own file-open keeps to the rule of the line: a file of
+// other settings is refused and the transducer shown stays; one that fits takes its place.
+TEST_F(LineView, TheMainWindowsFileKeepsToTheRuleOfTheLine)
+{
+    openLine();
+    addTheThree();
+    ASSERT_EQ(session().transducerCount(), 3u);
+    prompter.choose(writeConfig(300, 0x17, NetworkMode::FourWire, QStringLiteral("fast.dat")));  // 19200, address 1
+    dialog->loadConfigFile();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_TRUE(prompter.boxes[0].text.contains(QStringLiteral("скорость"))) << prompter.boxes[0].text.toStdString();
+    EXPECT_EQ(session().transducer(0).readings().plan().deviceId, 401u);
+
+    prompter.choose(writeConfig(300, 0x15, NetworkMode::FourWire, QStringLiteral("same.dat")));  // address 1 again
+    dialog->loadConfigFile();
+    EXPECT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(session().transducerCount(), 3u);
+    EXPECT_EQ(session().transducer(0).readings().plan().deviceId, 300u);
+    EXPECT_EQ(session().transducer(0).readings().configName(), QStringLiteral("same.dat"));
+}
