@@ -47,7 +47,7 @@ const QStringList kValueOptions = {
     QStringLiteral("mqtt-line"), QStringLiteral("mqtt-qos"),   QStringLiteral("mqtt-queue"),
     QStringLiteral("mqtt-user"), QStringLiteral("mqtt-password-file"), QStringLiteral("mqtt-ca"),
     QStringLiteral("stats-every"), QStringLiteral("settings"), QStringLiteral("addresses"),
-    QStringLiteral("allowance")};
+    QStringLiteral("allowance"), QStringLiteral("silent-turns")};
 
 
 // mqtt://HOST[:PORT]/PREFIX or mqtts://…; none for anything else.
@@ -231,6 +231,11 @@ QString applyOption(PollOptions& o, const QString& name, const std::optional<QSt
         if (!addresses)
             return refuse(QStringLiteral("addresses 1..247 (1-247, 1,3,17)"));
         o.scanAddresses = *addresses;
+    } else if (name == QStringLiteral("silent-turns")) {
+        const auto n = positiveNumber(v, 1000000);
+        if (!n)
+            return refuse(QStringLiteral("a number of turns"));
+        o.silentTurns = *n;
     } else if (name == QStringLiteral("allowance")) {
         const auto n = positiveNumber(v, 10000);
         if (!n)
@@ -339,7 +344,7 @@ QString pollHelpText()
     return QStringLiteral(
         R"(Usage: qzv-poll CONFIG.dat [CONFIG.dat...] [--port COMn|PATH] [--period MS]
                 [--count N | --duration HH:MM:SS] [--units codes|physical] [--voltage V] [--current A] [--log[=FILE]]
-                [--format tsv|csv|influx] [--keep-going] [--quiet]
+                [--format tsv|csv|influx] [--keep-going] [--silent-turns N] [--quiet]
                 [--mqtt mqtt[s]://HOST[:PORT]/PREFIX [--mqtt-line NAME] [--mqtt-qos 0|1]
                  [--mqtt-queue N] [--mqtt-user NAME --mqtt-password-file FILE]
                  [--mqtt-ca FILE] [--stats-every S]]
@@ -363,6 +368,8 @@ must name the same line settings and framing, each its own address.
   --format KIND       the rows on standard output when it is not a terminal: tsv, csv, or
                       influx (InfluxDB line protocol, measurement qzv)         [tsv]
   --keep-going        count failed replies and poll on; reopen a port whose device went away
+  --silent-turns N    with several files: failed turns in a row before a transducer is
+                      reported as not answering                                 [3]
   --quiet             print only the summary
   --mqtt URL          also publish each good reply to an MQTT broker, on
                       PREFIX/LINE/ADDRESS/values (JSON), with a retained status on

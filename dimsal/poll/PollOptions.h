@@ -37,6 +37,7 @@ struct PollOptions {
     QString logFile;  // empty: a new log in the monitor's folder, named by the time
     Format format = Format::Tsv;
     bool keepGoing = false;
+    unsigned silentTurns = 3;  // failed turns in a row before a transducer is not answering
     bool quiet = false;
     bool help = false;
     std::optional<MqttTarget> mqtt;

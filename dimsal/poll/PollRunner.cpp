@@ -158,6 +158,7 @@ bool PollRunner::prepare()
                            !options_.duration.isEmpty());
     session_.setStopOnFailure(!options_.keepGoing);
     session_.setPollLimit(options_.count);
+    session_.setSilentTurns(options_.silentTurns);
     return !options_.mqtt || startPublishing();
 }
 

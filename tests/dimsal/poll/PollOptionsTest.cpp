@@ -43,6 +43,7 @@ TEST(PollOptions, ReadsEveryOption)
         {{"--log=/tmp/bench.txt"}, [](const PollOptions& o) { return o.log && o.logFile == "/tmp/bench.txt"; }},
         {{"--format", "csv"}, [](const PollOptions& o) { return o.format == PollOptions::Format::Csv; }},
         {{"--keep-going", "--quiet"}, [](const PollOptions& o) { return o.keepGoing && o.quiet; }},
+        {{"--silent-turns", "5"}, [](const PollOptions& o) { return o.silentTurns == 5u; }},
     };
     for (const Case& c : cases) {
         const auto r = parsePollOptions(QStringList{QStringLiteral("c.dat")} + c.args);
