@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace sim {
@@ -68,6 +69,16 @@ std::uint16_t unshiftByte(std::uint16_t r)
     for (int bit = 0; bit < 8; ++bit)
         r = unshiftBit(r);
     return r;
+}
+
+// T^-n b for the byte b, from T^-n 0x80: the sum over b's bits i of S^(7-i) T^-n 0x80, the bits
+// taken from the lowest up.
+std::uint16_t unshiftedByte(std::uint8_t byte, std::uint16_t unshiftedTopBit)
+{
+    std::uint16_t sum = 0;
+    for (unsigned bit = 0; bit < 8; ++bit)
+        sum = static_cast<std::uint16_t>(shiftBit(sum) ^ (unshiftedTopBit & (0u - ((byte >> bit) & 1u))));
+    return sum;
 }
 
 // The two bytes after a CRC, low byte first, take the register to 0, and no other two bytes do:
@@ -149,40 +160,45 @@ std::size_t bucketOf(std::uint16_t value)
 void CrcFrameFinder::append(std::span<const std::uint8_t> bytes)
 {
     static_assert(kBuckets == 0x100, "bucketOf");
-    if (waiting_.empty())
-        waiting_.assign(kBuckets, 0);
     // Room for the whole piece at once, so that a stream's first bytes do not grow it a step at a
-    // time (its capacity still doubles).
-    if (starts_.size() + bytes.size() > starts_.capacity())
-        starts_.reserve(std::max(2 * starts_.capacity(), starts_.size() + bytes.size()));
-    for (const std::uint8_t byte : bytes) {
-        const std::size_t position = first_ + starts_.size();
-        starts_.push_back({static_cast<std::uint16_t>(endValue_ ^ maskValue_), 0, 0});
-        std::uint16_t shifted = 0;  // T^-n byte, the bits from the lowest up
-        for (unsigned bit = 0; bit < 8; ++bit)
-            shifted = static_cast<std::uint16_t>(shiftBit(shifted) ^ (bitValue_ & (0u - ((byte >> bit) & 1u))));
-        endValue_ = static_cast<std::uint16_t>(endValue_ ^ shifted);
-        bitValue_ = unshiftByte(bitValue_);
-        maskValue_ = unshiftByte(maskValue_);
+    // time (its capacity still doubles). The loop below then works on plain pointers: it runs for
+    // every byte of the line, and in the fuzz build each container call is a call of its own.
+    const std::size_t base = starts_.size();
+    if (base + bytes.size() > starts_.capacity())
+        starts_.reserve(std::max(2 * starts_.capacity(), base + bytes.size()));
+    starts_.resize(base + bytes.size());
+    Start* const starts = starts_.data();  // starts[i] is the start at position first_ + i
+    const std::uint8_t* const data = bytes.data();
+    const std::size_t first = first_;
+    std::uint16_t endValue = endValue_;
+    std::uint16_t bitValue = bitValue_;
+    std::uint16_t maskValue = maskValue_;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::size_t index = base + i;
+        starts[index] = {static_cast<std::uint16_t>(endValue ^ maskValue), 0, 0};
+        endValue = static_cast<std::uint16_t>(endValue ^ unshiftedByte(data[i], bitValue));
+        bitValue = unshiftByte(bitValue);
+        maskValue = unshiftByte(maskValue);
 
-        const std::size_t end = position + 1;
-        if (end >= first_ + kMinFrame) {  // the start whose shortest frame may end here first
-            const std::size_t joining = end - kMinFrame;
-            Start& start = starts_[joining - first_];
+        const std::size_t endIndex = index + 1;
+        if (endIndex >= kMinFrame) {  // the start whose shortest frame may end here first
+            Start& start = starts[endIndex - kMinFrame];
             std::size_t& newest = waiting_[bucketOf(start.value)];
             start.older = newest;
-            newest = joining + 1;
+            newest = first + endIndex - kMinFrame + 1;
         }
         // Newest first: once a start is dropped or too far back, so is every older one.
-        std::size_t* link = &waiting_[bucketOf(endValue_)];
+        const std::size_t end = first + endIndex;
+        const std::size_t oldest = std::max(first, end > kMaxFrame ? end - kMaxFrame : 0);
+        std::size_t* link = &waiting_[bucketOf(endValue)];
         while (*link != 0) {
             const std::size_t waiting = *link - 1;
-            if (waiting < first_ || end - waiting > kMaxFrame) {
+            if (waiting < oldest) {
                 *link = 0;
                 break;
             }
-            Start& start = starts_[waiting - first_];
-            if (start.value == endValue_) {
+            Start& start = starts[waiting - first];
+            if (start.value == endValue) {
                 start.length = static_cast<std::uint16_t>(end - waiting);
                 *link = start.older;
             } else {
@@ -190,6 +206,9 @@ void CrcFrameFinder::append(std::span<const std::uint8_t> bytes)
             }
         }
     }
+    endValue_ = endValue;
+    bitValue_ = bitValue;
+    maskValue_ = maskValue;
 }
 
 std::size_t CrcFrameFinder::shortestFrom(std::size_t position) const
@@ -227,17 +246,18 @@ std::vector<Request> FrameAssembler::lineIdle()
 
 FrameAssembler::Scan FrameAssembler::asciiAt(std::size_t pos, std::size_t from) const
 {
+    const std::uint8_t* const data = buffer_.data();
     const std::size_t end = buffer_.size();
     for (std::size_t i = from; i < end; ++i) {
         if (i - pos + 1 > kMaxAsciiFrame)
             return {State::Invalid, 1};
-        const std::uint8_t c = buffer_[i];
+        const std::uint8_t c = data[i];
         if (c == '\n')
             return {State::Complete, i - pos + 1};
         if (c == '\r') {
             if (i + 1 == end)
                 return {State::NeedMore, i - pos};  // the CR is looked at again with what follows
-            if (buffer_[i + 1] == '\n')
+            if (data[i + 1] == '\n')
                 return {State::Complete, i - pos + 2};
             return {State::Invalid, 1};
         }
@@ -251,10 +271,11 @@ FrameAssembler::Scan FrameAssembler::asciiAt(std::size_t pos, std::size_t from) 
 
 FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) const
 {
+    const std::uint8_t* const frame = buffer_.data() + pos;
     const std::size_t available = end - pos;
     if (available < 2)
         return {State::NeedMore, 0};
-    const std::uint8_t function = buffer_[pos + 1];
+    const std::uint8_t function = frame[1];
     // A request never carries an exception code, and 0 is no function.
     if (function == 0 || function >= 0x80)
         return {State::Invalid, 1};
@@ -265,7 +286,7 @@ FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) con
     if (countAt != 0) {
         if (available <= countAt)
             return {State::NeedMore, 0};
-        length = base + buffer_[pos + countAt];
+        length = base + frame[countAt];
     }
     if (length != 0) {
         if (length > kMaxRtuFrame)
@@ -274,8 +295,8 @@ FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) con
             return {State::NeedMore, 0};
         std::uint16_t crc = 0xFFFF;
         for (std::size_t i = 0; i + 2 < length; ++i)
-            crc = crcStep(crc, buffer_[pos + i]);
-        const unsigned wire = buffer_[pos + length - 2] | (buffer_[pos + length - 1] << 8);
+            crc = crcStep(crc, frame[i]);
+        const unsigned wire = frame[length - 2] | (frame[length - 1] << 8);
         return crc == wire ? Scan{State::Complete, length} : Scan{State::Invalid, 1};
     }
 
@@ -289,9 +310,12 @@ FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) con
 
 std::size_t FrameAssembler::completeAsciiFrom(std::size_t from) const
 {
+    // memchr, not a loop of our own: noise waiting before an RTU frame is searched at every read.
     auto colonFrom = [this](std::size_t at) -> std::size_t {
-        const auto it = std::find(buffer_.begin() + static_cast<std::ptrdiff_t>(at), buffer_.end(), ':');
-        return it == buffer_.end() ? kNotFound : static_cast<std::size_t>(it - buffer_.begin());
+        if (at >= buffer_.size())
+            return kNotFound;
+        const void* colon = std::memchr(buffer_.data() + at, ':', buffer_.size() - at);
+        return colon ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(colon) - buffer_.data()) : kNotFound;
     };
     std::size_t p = colonFrom(from);
     while (p != kNotFound) {
@@ -419,7 +443,10 @@ Bytes encodeFrame(Framing framing, std::span<const std::uint8_t> pdu, const Repl
         frame.push_back(kStrayByte);
     if (framing == Framing::Rtu) {
         frame.insert(frame.end(), pdu.begin(), pdu.end());
-        std::uint16_t crc = FrameCodec::crc16(pdu);
+        // FrameCodec::crc16, a byte at a time from the table: every reply goes through here.
+        std::uint16_t crc = 0xFFFF;
+        for (const std::uint8_t byte : pdu)
+            crc = crcStep(crc, byte);
         if (faults.badChecksum)
             crc = static_cast<std::uint16_t>(crc + 1);
         frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));  // low byte first on the wire
@@ -430,11 +457,10 @@ Bytes encodeFrame(Framing framing, std::span<const std::uint8_t> pdu, const Repl
     if (faults.badChecksum)
         lrc = static_cast<std::uint8_t>(lrc + 1);
     frame.push_back(':');
-    Bytes pair;
+    const char* const digits = faults.lowercase ? "0123456789abcdef" : "0123456789ABCDEF";
     auto put = [&](std::uint8_t byte) {
-        FrameCodec::byteToDigits(byte, pair);
-        for (std::uint8_t d : pair)
-            frame.push_back(faults.lowercase && d >= 'A' && d <= 'F' ? static_cast<std::uint8_t>(d - 'A' + 'a') : d);
+        frame.push_back(static_cast<std::uint8_t>(digits[byte >> 4]));
+        frame.push_back(static_cast<std::uint8_t>(digits[byte & 0x0F]));
     };
     for (std::uint8_t b : pdu)
         put(b);

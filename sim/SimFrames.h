@@ -46,7 +46,9 @@ private:
 
     std::vector<Start> starts_;             // one per byte from first_ on
     std::size_t first_ = 0;                 // position of starts_[0]
-    std::vector<std::size_t> waiting_;      // per bucket: newest start waiting for its end, position + 1
+    // Per bucket: newest start waiting for its end, position + 1. In place, so that making or
+    // copying an assembler allocates nothing.
+    std::size_t waiting_[kBuckets] = {};
     std::uint16_t endValue_ = 0;            // T^-n R(n) after the n bytes seen (see append)
     std::uint16_t bitValue_ = 0x80;         // T^-n 0x80
     std::uint16_t maskValue_ = 0xFFFF;      // T^-n 0xFFFF

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <span>
 
 namespace sim {
 
@@ -15,6 +16,19 @@ namespace {
 constexpr std::uint8_t kIllegalFunction = 1;
 constexpr std::uint8_t kIllegalDataAddress = 2;
 constexpr std::uint8_t kIllegalDataValue = 3;
+
+// A register's code in `size` bytes at `at`, high byte first; sizes beyond eight bytes carry the
+// sign in their leading bytes.
+void putCode(std::uint8_t* at, std::int64_t value, unsigned size)
+{
+    for (unsigned b = size; b-- > 0;) {
+        const unsigned shift = std::min(b, 7u) * 8;
+        std::uint8_t byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> shift);
+        if (b >= 8)
+            byte = value < 0 ? 0xFF : 0x00;
+        *at++ = byte;
+    }
+}
 
 }  // namespace
 
@@ -33,6 +47,7 @@ Transducer::Transducer(const TransducerSetup& setup)
         image_.resize(6);
     image_.resize(6 + (image_.size() - 6) / 6 * 6);
     refreshMapTexts();
+    refreshListedRows();
 }
 
 std::uint16_t Transducer::rowAddress(int row) const
@@ -71,6 +86,16 @@ void Transducer::refreshMapTexts()
         fresh.append(entry, row < map_.rowHidden.size() ? map_.rowHidden[row] : 0);
     }
     map_ = fresh;
+}
+
+void Transducer::refreshListedRows()
+{
+    listedRows_.clear();
+    for (int row = 0; row < rowCount(); ++row) {
+        if (rowListed(row))
+            listedRows_.push_back(
+                {rowAddress(row), rowSize(row), quantityOf(parameterSymbol(map_.registerRows[row].name))});
+    }
 }
 
 Reply Transducer::exception(Framing framing, std::uint8_t function, std::uint8_t code) const
@@ -122,6 +147,7 @@ std::optional<Reply> Transducer::configExchange(const Request& request, bool fau
             return std::nullopt;
         image_ = writeLayoutToDeviceLayout(Bytes(payload.begin(), payload.end()));
         refreshMapTexts();
+        refreshListedRows();
         r.imageWritten = true;
     }
     // Data reply and echo alike: the image with the function byte after its address.
@@ -141,38 +167,31 @@ Reply Transducer::readInputRegisters(const Request& request, double seconds) con
     if (quantity == 0)
         return exception(request.framing, kReadInputRegisters, kIllegalDataValue);
 
-    QList<int> listed;
-    for (int row = 0; row < rowCount(); ++row)
-        if (rowListed(row))
-            listed.append(row);
-    qsizetype first = -1;
-    for (qsizetype k = 0; k < listed.size() && first < 0; ++k)
-        if (rowAddress(listed[k]) == start)
-            first = k;
-    if (first < 0 || first + quantity > static_cast<unsigned>(listed.size()))
+    const auto first = std::find_if(listedRows_.begin(), listedRows_.end(),
+                                    [start](const ListedRow& row) { return row.address == start; });
+    if (first == listedRows_.end() || quantity > static_cast<std::size_t>(listedRows_.end() - first))
         return exception(request.framing, kReadInputRegisters, kIllegalDataAddress);
+    const std::span<const ListedRow> rows(first, quantity);
 
-    Bytes data;
-    for (qsizetype k = first; k < first + static_cast<qsizetype>(quantity); ++k) {
-        const int row = listed[k];
-        const std::int64_t value = values_.value(parameterSymbol(map_.registerRows[row].name), seconds);
-        const unsigned size = rowSize(row);
-        // High byte first; sizes beyond eight bytes carry the sign in their leading bytes.
-        for (unsigned b = size; b-- > 0;) {
-            const unsigned shift = std::min(b, 7u) * 8;
-            std::uint8_t byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> shift);
-            if (b >= 8)
-                byte = value < 0 ? 0xFF : 0x00;
-            data.push_back(byte);
-        }
-    }
+    std::size_t count = 0;
+    for (const ListedRow& row : rows)
+        count += row.size;
     // The byte count is one byte: a reply that cannot state its length is refused.
-    if (data.size() > 255)
+    if (count > 255)
         return exception(request.framing, kReadInputRegisters, kIllegalDataValue);
+
     Reply r;
     r.framing = request.framing;
-    r.pdu = {address(), kReadInputRegisters, static_cast<std::uint8_t>(data.size())};
-    r.pdu.insert(r.pdu.end(), data.begin(), data.end());
+    r.pdu.resize(3 + count);
+    r.pdu[0] = address();
+    r.pdu[1] = kReadInputRegisters;
+    r.pdu[2] = static_cast<std::uint8_t>(count);
+    const LiveValues::Moment now = values_.at(seconds);
+    std::uint8_t* at = r.pdu.data() + 3;
+    for (const ListedRow& row : rows) {
+        putCode(at, now.value(row.quantity), row.size);
+        at += row.size;
+    }
     return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -61,10 +62,19 @@ private:
     std::optional<Reply> configExchange(const Request& request, bool faultsApply);
     Reply readInputRegisters(const Request& request, double seconds) const;
     void refreshMapTexts();
+    void refreshListedRows();  // after the map's texts
 
     std::uint16_t deviceId_;
     Bytes image_;
     RegisterMap map_;
+    // The rows a read of input registers reaches, in list order, as a read needs them: taken
+    // from the image and the names once, whenever they change, instead of at every read.
+    struct ListedRow {
+        std::uint16_t address;
+        std::uint8_t size;
+        Quantity quantity;
+    };
+    std::vector<ListedRow> listedRows_;
     LiveValues values_;
     std::optional<std::uint8_t> forcedException_;
 };

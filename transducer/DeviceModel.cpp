@@ -1,5 +1,7 @@
 #include "DeviceModel.h"
 
+#include <QStringView>
+
 #include <array>
 
 namespace {
@@ -128,9 +130,10 @@ bool isDirectScale(const QString& name)
 {
     // A plain case-sensitive substring test: "te" anywhere makes a row direct, while the setup row
     // "Коэффициент настройки частотомера" is not (its "частот" is lower case).
-    static const char* const kMarkers[] = {"Частота", "Wrst", "te", "Wp+", "Wp-", "Wq+", "Wq-"};
-    for (const char* marker : kMarkers) {
-        if (name.contains(QString::fromUtf8(marker)))
+    // Views of literals: files and replies ask this for every row, so nothing is allocated.
+    static constexpr QStringView kMarkers[] = {u"Частота", u"Wrst", u"te", u"Wp+", u"Wp-", u"Wq+", u"Wq-"};
+    for (const QStringView marker : kMarkers) {
+        if (name.contains(marker))
             return true;
     }
     return false;
@@ -140,7 +143,7 @@ CoefficientKind coefficientKind(const QString& name)
 {
     if (isDirectScale(name))
         return CoefficientKind::Direct;
-    if (name.contains(QStringLiteral("мощность")))
+    if (name.contains(QStringView(u"мощность")))
         return CoefficientKind::K2;
     return CoefficientKind::K1;
 }

@@ -35,21 +35,24 @@ void forEachPart(QStringView text, QChar separator, Part part)
 
 std::int64_t rowTimeMs(QStringView stamp)
 {
-    const QStringView s = stamp.trimmed();
+    const QStringView trimmed = stamp.trimmed();
     // hh:mm:ss,t
-    if (s.size() != 10 || s[2] != u':' || s[5] != u':' || (s[8] != u',' && s[8] != u'.'))
+    if (trimmed.size() != 10)
+        return -1;
+    const char16_t* s = trimmed.utf16();  // the units themselves: this runs for every row of a log
+    if (s[2] != u':' || s[5] != u':' || (s[8] != u',' && s[8] != u'.'))
         return -1;
     for (const int i : {0, 1, 3, 4, 6, 7, 9}) {
-        if (!s[i].isDigit() || s[i].unicode() > '9')
+        if (s[i] < u'0' || s[i] > u'9')
             return -1;
     }
-    auto two = [&s](int at) { return (s[at].unicode() - '0') * 10 + (s[at + 1].unicode() - '0'); };
+    auto two = [s](int at) { return (s[at] - u'0') * 10 + (s[at + 1] - u'0'); };
     const int hours = two(0);
     const int minutes = two(3);
     const int seconds = two(6);
     if (hours > 23 || minutes > 59 || seconds > 59)
         return -1;
-    return ((hours * 60 + minutes) * 60 + seconds) * 1000LL + (s[9].unicode() - '0') * 100LL;
+    return ((hours * 60 + minutes) * 60 + seconds) * 1000LL + (s[9] - u'0') * 100LL;
 }
 
 // A value cell: a number with a decimal comma or point, NaN for anything else or a number that
@@ -61,8 +64,8 @@ double cellValue(QStringView cell)
     double value = 0;
     if (cell.contains(u',')) {
         // The comma made a point in a copy on the stack (one for a cell of any sane length).
-        QVarLengthArray<char16_t, 64> copy(cell.utf16(), cell.utf16() + cell.size());
-        std::replace(copy.begin(), copy.end(), u',', u'.');
+        QVarLengthArray<char16_t, 64> copy(cell.size());
+        std::replace_copy(cell.utf16(), cell.utf16() + cell.size(), copy.data(), u',', u'.');
         value = QStringView(copy.data(), copy.size()).toDouble(&ok);
     } else {
         value = cell.toDouble(&ok);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,7 +18,9 @@ void check(bool condition)
         std::abort();
 }
 
-void checkRoundTrip(const QString& text)
+// `fromUtf16`: the text came with the UTF-16 marker, so it may hold characters that Windows-1251
+// lacks and that come back as '?'. Any other text came from Windows-1251 and comes back whole.
+void checkRoundTrip(const QString& text, bool fromUtf16)
 {
     ByteWriter w;
     w.countedText(text);
@@ -25,7 +28,12 @@ void checkRoundTrip(const QString& text)
     QString back;
     check(r.countedText(back));
     check(r.atEnd());
-    check(back == fromCp1251(toCp1251(text)));
+    check(fromUtf16 ? back == fromCp1251(toCp1251(text)) : back == text);
+}
+
+bool startsWithUtf16Marker(const QByteArray& bytes, qsizetype at)
+{
+    return bytes.size() - at >= 3 && std::memcmp(bytes.constData() + at, "\xFF\xFE\xFF", 3) == 0;
 }
 
 } // namespace
@@ -61,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QString text = QStringLiteral("untouched");
             ok = reader.countedText(text);
             if (ok)
-                checkRoundTrip(text);
+                checkRoundTrip(text, startsWithUtf16Marker(bytes, before));
             else
                 check(text == QStringLiteral("untouched"));
             break;

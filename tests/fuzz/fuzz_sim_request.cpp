@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto out = engine.receive(std::span<const std::uint8_t>(data + at, n), seconds);
         if (data[at] % 5 == 0) {
             auto idle = engine.lineIdle(seconds);
-            out.replies.insert(out.replies.end(), idle.replies.begin(), idle.replies.end());
+            out.replies.insert(out.replies.end(), std::make_move_iterator(idle.replies.begin()),
+                               std::make_move_iterator(idle.replies.end()));
         }
         for (const sim::Transmission& t : out.replies) {
             if (t.frame.empty())
