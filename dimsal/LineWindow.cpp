@@ -4,6 +4,7 @@
 #include "PollEngine.h"
 #include "Prompter.h"
 #include "ScanWindow.h"
+#include "SideWindow.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -58,11 +59,7 @@ LineWindow::Row::State stateOf(const PollSession& session, const LineTransducer&
 LineWindow::LineWindow(PollEngine& engine, Prompter& prompter, QWidget* parent)
     : QDialog(parent), engine_(engine), prompter_(prompter)
 {
-    setObjectName(QStringLiteral("LineWindow"));
-    setWindowTitle(tr("Линия"));
-    setAccessibleName(windowTitle());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    setUpSideWindow(*this, QStringLiteral("LineWindow"), tr("Линия"));
 
     auto* layout = new QVBoxLayout(this);
     auto* tableLabel = new QLabel(tr("Преобразователи на линии"), this);

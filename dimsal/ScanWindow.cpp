@@ -6,6 +6,7 @@
 #include "LineWindow.h"
 #include "PollEngine.h"
 #include "Prompter.h"
+#include "SideWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,8 +48,7 @@ const std::vector<int>& ScanWindow::knownModels()
 ScanWindow::ScanWindow(PollEngine& engine, Prompter& prompter, QWidget* parent)
     : QDialog(parent), engine_(engine), prompter_(prompter)
 {
-    setWindowTitle(tr("Найти преобразователи"));
-    setAccessibleName(windowTitle());
+    setUpSideWindow(*this, QStringLiteral("ScanWindow"), tr("Найти преобразователи"));
     auto* layout = new QVBoxLayout(this);
 
     auto* choices = new QHBoxLayout;

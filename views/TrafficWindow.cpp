@@ -1,6 +1,7 @@
 #include "TrafficWindow.h"
 
 #include "Prompter.h"
+#include "SideWindow.h"
 #include "TrafficTable.h"
 
 #include <QAction>
@@ -437,11 +438,7 @@ private:
 TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t capacity)
     : QDialog(parent), prompter_(prompter), model_(capacity)
 {
-    setObjectName(QStringLiteral("TrafficWindow"));
-    setWindowTitle(tr("Обмен по линии"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
-    setAccessibleName(windowTitle());
+    setUpSideWindow(*this, QStringLiteral("TrafficWindow"), tr("Обмен по линии"));
 
     auto* layout = new QVBoxLayout(this);
     statistics_ = new FiguresBox(QStringLiteral("statistics"), this);

@@ -2,6 +2,7 @@
 
 #include "LogFormat.h"
 #include "Prompter.h"
+#include "SideWindow.h"
 #include "TrendDecimation.h"
 
 #include <QChart>
@@ -110,11 +111,7 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
 TrendWindow::TrendWindow(Prompter& prompter, QWidget* parent, std::size_t capacity)
     : QDialog(parent), prompter_(prompter), capacity_(capacity)
 {
-    setObjectName(QStringLiteral("TrendWindow"));
-    setWindowTitle(tr("График"));
-    setAccessibleName(windowTitle());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    setUpSideWindow(*this, QStringLiteral("TrendWindow"), tr("График"));
 
     auto* layout = new QHBoxLayout(this);
     auto* side = new QVBoxLayout;
