@@ -22,15 +22,6 @@ namespace {
 // cost the window more than the eye gains.
 constexpr int kRefreshMs = 250;
 
-QPushButton* button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(QString(text).remove(QStringLiteral("…")));
-    b->setAutoDefault(false);
-    return b;
-}
-
 // As the traffic view shows response times: milliseconds to a tenth, with a decimal comma.
 QString milliseconds(std::chrono::microseconds time)
 {
@@ -81,10 +72,10 @@ LineWindow::LineWindow(PollEngine& engine, Prompter& prompter, QWidget* parent)
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    add_ = button(tr("Добавить…"), QStringLiteral("addButton"), this);
-    remove_ = button(tr("Удалить"), QStringLiteral("removeButton"), this);
-    show_ = button(tr("Показать"), QStringLiteral("showButton"), this);
-    find_ = button(tr("Найти преобразователи…"), QStringLiteral("findButton"), this);
+    add_ = sideWindowButton(tr("Добавить…"), QStringLiteral("addButton"), this);
+    remove_ = sideWindowButton(tr("Удалить"), QStringLiteral("removeButton"), this);
+    show_ = sideWindowButton(tr("Показать"), QStringLiteral("showButton"), this);
+    find_ = sideWindowButton(tr("Найти преобразователи…"), QStringLiteral("findButton"), this);
     for (QPushButton* b : {add_, remove_, show_, find_})
         buttons->addWidget(b);
     buttons->addStretch();

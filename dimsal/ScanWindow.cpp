@@ -32,11 +32,6 @@ std::uint8_t lineSettingsByte(const PollSession& session)
     return LinkSettings::encode(session.line().rtuMode() ? 1 : 0, texts.parity, texts.stopBits, texts.baud);
 }
 
-QString settingsByteText(std::uint8_t settings)
-{
-    return QStringLiteral("0x%1").arg(settings, 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x');
-}
-
 }  // namespace
 
 const std::vector<int>& ScanWindow::knownModels()

@@ -137,6 +137,11 @@ std::optional<std::vector<std::uint8_t>> parseScanAddresses(const QString& text)
     return addresses;
 }
 
+QString settingsByteText(std::uint8_t settings)
+{
+    return QStringLiteral("0x%1").arg(settings, 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x');
+}
+
 QString scanSettingsText(std::uint8_t settings)
 {
     return QStringLiteral("%1 %2 %3 %4")

@@ -70,6 +70,8 @@ std::vector<std::uint8_t> allScanSettings();
 // "1-247", "1,3,17", "1-10,17": addresses 1..247 in the order given, each once; none for a text
 // that is not such a list.
 std::optional<std::vector<std::uint8_t>> parseScanAddresses(const QString& text);
+// "0x97": the settings byte as the configuration file and the scan's list show it.
+QString settingsByteText(std::uint8_t settings);
 // "9600 НЕТ 2 ASCII": the settings byte as the configuration tool names its parts.
 QString scanSettingsText(std::uint8_t settings);
 

@@ -276,8 +276,6 @@ void PollSession::startPolling()
     sendPollRequest();
     if (state_ == State::Polling)
         startSchedule();
-    replyCount_ = 0;
-    requestCount_ = 0;
     emit countersChanged();
 }
 

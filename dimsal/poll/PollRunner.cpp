@@ -174,11 +174,7 @@ bool PollRunner::startPublishing()
         }
         password = read.password;
     }
-    const QString line = target.line.isEmpty() ? lineTopicName(session_.line().openPort() == options_.port
-                                                                   ? options_.port
-                                                                   : session_.line().openPort())
-                                               : target.line;
-    publisher_ = std::make_unique<MqttPublisher>(session_, target, password, line, options_.statsEverySeconds);
+    publisher_ = std::make_unique<MqttPublisher>(session_, target, password, lineName(), options_.statsEverySeconds);
     connect(publisher_.get(), &MqttPublisher::refused, this, [this](const QString& reason) {
         print(err_, QStringLiteral("qzv-poll: the MQTT broker refused the connection: %1\n").arg(reason));
         refusedByBroker_ = true;
@@ -246,9 +242,7 @@ void PollRunner::onTransducerReplied(std::size_t index)
     const LineTransducer& transducer = session_.transducer(index);
     const MonitorReadings& readings = transducer.readings();
     if (options_.format == PollOptions::Format::Influx) {
-        const QString line = options_.mqtt && !options_.mqtt->line.isEmpty() ? options_.mqtt->line
-                                                                            : lineTopicName(options_.port);
-        print(out_, influxLine(clock_.localNow(), line, transducer.address(), readings.plan().deviceId,
+        print(out_, influxLine(clock_.localNow(), lineName(), transducer.address(), readings.plan().deviceId,
                                readings.paramPresent(), readings.values().valueTexts));
         return;
     }
@@ -366,6 +360,11 @@ void PollRunner::finish()
         }
         emit finished();
     });
+}
+
+QString PollRunner::lineName() const
+{
+    return options_.mqtt && !options_.mqtt->line.isEmpty() ? options_.mqtt->line : lineTopicName(options_.port);
 }
 
 QString PollRunner::tickIntervalText() const

@@ -43,6 +43,8 @@ signals:
 private:
     bool addTransducer(const QString& path);
     bool startPublishing();
+    // The line as the broker's topics and line protocol's tag name it.
+    QString lineName() const;
     // The median and longest time between ticks, as a summary line.
     QString tickIntervalText() const;
     bool severalOnLine() const { return session_.transducerCount() > 1; }

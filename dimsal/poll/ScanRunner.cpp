@@ -38,7 +38,7 @@ QString scanFindingLine(const ScanFinding& finding, bool tsv)
 {
     const std::uint8_t s = finding.probe.settings;
     const QStringList fields{QString::number(finding.probe.address),
-                             QStringLiteral("0x%1").arg(s, 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x'),
+                             settingsByteText(s),
                              LinkSettings::baudText(s & 0x0F),
                              LinkSettings::parityText(s),
                              LinkSettings::stopBitsText(s),

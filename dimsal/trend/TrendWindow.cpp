@@ -97,15 +97,6 @@ const TrendSeries::Point* valuedAfter(Points points, std::int64_t t)
     return nullptr;
 }
 
-QPushButton* button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(QString(text).remove(QStringLiteral("…")));
-    b->setAutoDefault(false);
-    return b;
-}
-
 }  // namespace
 
 TrendWindow::TrendWindow(Prompter& prompter, QWidget* parent, std::size_t capacity)
@@ -135,10 +126,10 @@ TrendWindow::TrendWindow(Prompter& prompter, QWidget* parent, std::size_t capaci
     side->addWidget(windowLabel);
     side->addWidget(windowCombo_);
 
-    pause_ = button(tr("Пауза"), QStringLiteral("pauseButton"), this);
+    pause_ = sideWindowButton(tr("Пауза"), QStringLiteral("pauseButton"), this);
     pause_->setCheckable(true);
-    QPushButton* save = button(tr("Сохранить PNG…"), QStringLiteral("savePngButton"), this);
-    QPushButton* open = button(tr("Открыть журнал…"), QStringLiteral("openLogButton"), this);
+    QPushButton* save = sideWindowButton(tr("Сохранить PNG…"), QStringLiteral("savePngButton"), this);
+    QPushButton* open = sideWindowButton(tr("Открыть журнал…"), QStringLiteral("openLogButton"), this);
     for (QPushButton* b : {pause_, save, open})
         side->addWidget(b);
     layout->addLayout(side);
