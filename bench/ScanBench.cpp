@@ -8,7 +8,7 @@
 #include "Clock.h"
 #include "DeviceSettings.h"
 #include "LineScan.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -39,7 +39,7 @@ void runCase(const Case& c)
         return;
     }
     const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
-    SerialPort port;
+    LinePort port;
     if (!port.open(pty.toStdString())) {
         std::fprintf(stderr, "qzv-scan-times: cannot open %s\n", qPrintable(pty));
         return;

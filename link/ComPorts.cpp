@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/serial.h>
+#include <netdb.h>
 #include <sys/ioctl.h>
 #include <system_error>
 #include <tuple>
@@ -138,9 +139,20 @@ std::string stableName(const std::string& devicePath)
 
 std::string openFailureReason(int errorNumber)
 {
+    if (errorNumber < 0)
+        return "имя узла не найдено";
     switch (errorNumber) {
     case 0:
         return {};
+    case ECONNREFUSED:
+        return "соединение отвергнуто: на этом порту узла никто не слушает";
+    case ETIMEDOUT:
+        return "узел не ответил за отведённое время";
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return "узел недоступен";
+    case EPROTONOSUPPORT:
+        return "Modbus TCP не передаёт обмен конфигурацией: укажите tcp://";
     case ENOENT:
     case ENODEV:
     case ENXIO:
@@ -153,6 +165,15 @@ std::string openFailureReason(int errorNumber)
     default:
         return std::strerror(errorNumber);
     }
+}
+
+std::string openErrorText(int errorNumber)
+{
+    if (errorNumber < 0)
+        return ::gai_strerror(errorNumber);
+    if (errorNumber == EPROTONOSUPPORT)
+        return "the configuration exchange cannot go through a Modbus TCP gateway; use tcp://";
+    return std::strerror(errorNumber);
 }
 
 std::string portToolTip(const std::string& portName, int lastOpenErrno)

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// Maps the programs' port names "COM1".."COM8" to device files. QZV_COMn, when set, names the
-// device of COMn; otherwise COMn is the n-th serial device of the machine in the order
+// Maps the programs' port names "COM1".."COM8" to device files or network lines. QZV_COMn, when
+// set, names the device of COMn (or its network line, "tcp://HOST:PORT" or
+// "modbus-tcp://HOST:PORT"); otherwise COMn is the n-th serial device of the machine in the order
 // /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS* (a ttyS without a UART behind it is skipped),
 // enumerated once per process.
 namespace ComPorts {
@@ -21,9 +22,11 @@ const std::vector<std::string>& machineDevices();
 // (The full path of the link, e.g. /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0.)
 std::string stableName(const std::string& devicePath);
 
-// The Russian reason an open failed with `errorNumber`, for the port list's tooltip.
-// Empty for 0.
+// The Russian reason an open failed with `errorNumber` (an errno, or a negative getaddrinfo code
+// for a host name that did not resolve), for the port list's tooltip. Empty for 0.
 std::string openFailureReason(int errorNumber);
+// The same reason in English, for the command line's messages.
+std::string openErrorText(int errorNumber);
 
 // The port list's tooltip for "COM1".."COM8" or "НЕТ": the device behind the name, its stable
 // /dev/serial/by-id name where it has one, and why its last open failed (`lastOpenErrno`, 0 when

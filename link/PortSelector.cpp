@@ -1,11 +1,11 @@
 #include "PortSelector.h"
 
 #include "ComPorts.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <utility>
 
-PortSelector::PortSelector(SerialPort& port, std::function<void()> afterOpen)
+PortSelector::PortSelector(LinePort& port, std::function<void()> afterOpen)
     : port_(port), afterOpen_(std::move(afterOpen))
 { }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class SerialPort;
+class LinePort;
 
 // Which port a program uses. A person picks a name ("COM1".."COM8" or "НЕТ"); the selector opens
 // it, falls back to the port that was open when it cannot, and remembers why each name's last open
@@ -15,7 +15,7 @@ public:
     static inline const std::string kNoPort = "НЕТ";
 
     // `afterOpen` runs whenever a switch has (re)opened a port: the program sets up its line.
-    PortSelector(SerialPort& port, std::function<void()> afterOpen);
+    PortSelector(LinePort& port, std::function<void()> afterOpen);
 
     // "COM1".."COM8" then "НЕТ": the choices of the port lists, in their order.
     static std::vector<std::string> portChoices();
@@ -44,7 +44,7 @@ public:
 private:
     bool tryOpen(const std::string& name);
 
-    SerialPort& port_;
+    LinePort& port_;
     std::function<void()> afterOpen_;
     std::string chosenName_ = kNoPort;
     std::string openName_ = kNoPort;

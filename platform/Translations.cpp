@@ -15,6 +15,11 @@ const char* const kPortReasons[] = {
     QT_TRANSLATE_NOOP("ComPorts", "нет такого устройства"),
     QT_TRANSLATE_NOOP("ComPorts", "занят другой программой"),
     QT_TRANSLATE_NOOP("ComPorts", "нет прав доступа: добавьте пользователя в группу dialout"),
+    QT_TRANSLATE_NOOP("ComPorts", "соединение отвергнуто: на этом порту узла никто не слушает"),
+    QT_TRANSLATE_NOOP("ComPorts", "узел не ответил за отведённое время"),
+    QT_TRANSLATE_NOOP("ComPorts", "узел недоступен"),
+    QT_TRANSLATE_NOOP("ComPorts", "имя узла не найдено"),
+    QT_TRANSLATE_NOOP("ComPorts", "Modbus TCP не передаёт обмен конфигурацией: укажите tcp://"),
 };
 
 // Installed beside the program (bin/../share/qzv/translations); a program run from the build

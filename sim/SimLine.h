@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LineSettings.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 namespace sim {
 
 // The line the transducer sits on: the master side of a pseudo-terminal of its own, or a serial
-// device opened through the programs' own SerialPort.
+// device opened through the programs' own LinePort.
 class SimLine {
 public:
     SimLine() = default;
@@ -40,7 +40,7 @@ public:
 private:
     int master_ = -1;
     int slaveKeepAlive_ = -1;
-    SerialPort port_;
+    LinePort port_;
 };
 
 }  // namespace sim

@@ -55,7 +55,7 @@ bool saveConfiguration(const Transducer& transducer, const std::string& path)
 }
 
 constexpr Micros kIdleGapMicros = 50000;    // quiet time after which a partial RTU frame is noise
-constexpr Micros kDevicePollMicros = 5000;  // a serial device is read through SerialPort, polled
+constexpr Micros kDevicePollMicros = 5000;  // a serial device is read through LinePort, polled
 constexpr Micros kHangUpPauseMicros = 100000;
 constexpr std::size_t kMaxQueuedPieces = 64;
 

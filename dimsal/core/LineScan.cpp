@@ -4,7 +4,7 @@
 #include "DeviceSettings.h"
 #include "LineSettings.h"
 #include "ModbusMaster.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <QSocketNotifier>
 
@@ -151,7 +151,7 @@ QString scanSettingsText(std::uint8_t settings)
 
 // ---------------------------------------------------------------- the scan
 
-LineScan::LineScan(SerialPort& port, Clock& clock, const Plan& plan, QObject* parent)
+LineScan::LineScan(LinePort& port, Clock& clock, const Plan& plan, QObject* parent)
     : QObject(parent), port_(port), clock_(clock), plan_(plan),
       order_(plan.settings, plan.addresses, plan.likelyAddresses)
 {

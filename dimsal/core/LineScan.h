@@ -18,7 +18,7 @@
 
 class Clock;
 class QSocketNotifier;
-class SerialPort;
+class LinePort;
 
 // One question of a scan: the transducer at `address`, asked on a line set as `settings` (a link
 // settings byte: speed, parity, stop bits, framing).
@@ -102,7 +102,7 @@ public:
         std::chrono::milliseconds allowance{50};
     };
 
-    LineScan(SerialPort& port, Clock& clock, const Plan& plan, QObject* parent = nullptr);
+    LineScan(LinePort& port, Clock& clock, const Plan& plan, QObject* parent = nullptr);
     ~LineScan() override;
 
     void start();
@@ -139,7 +139,7 @@ private:
     bool setLine(std::uint8_t settings);
     void finish();
 
-    SerialPort& port_;
+    LinePort& port_;
     Clock& clock_;
     Plan plan_;
     ScanOrder order_;

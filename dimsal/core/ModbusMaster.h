@@ -12,13 +12,13 @@
 #include <span>
 #include <string>
 
-class SerialPort;
+class LinePort;
 
 // The monitor's side of the Modbus conversation: the Read Input Registers request in ASCII or
 // RTU framing, and the judging of whatever the port holds at a poll tick. No waiting and no
 // state: the poll period is the reply deadline, and a late or split reply is judged on what has
-// arrived. The poll session writes a built frame with SerialPort::write and hands the bytes of one
-// SerialPort::readAvailable (at most kReceiveBufferSize) to a parse function.
+// arrived. The poll session writes a built frame with LinePort::write and hands the bytes of one
+// LinePort::readAvailable (at most kReceiveBufferSize) to a parse function.
 
 // The verdict on one reply. Every status but Ok stops polling with its message; an exception
 // reply carries the transducer's exception code beside it (the message depends on it).
@@ -108,6 +108,6 @@ JudgedReply judgeReply(std::span<const std::uint8_t> received, bool rtu, std::ui
                        std::size_t expectedBytes);
 
 // Conveniences over the monitor's port, so the poll session's operations stay one line each.
-void writeFrame(SerialPort& port, const Bytes& frame);
+void writeFrame(LinePort& port, const Bytes& frame);
 // One read of what is queued, at most kReceiveBufferSize bytes.
-Bytes readReceived(SerialPort& port);
+Bytes readReceived(LinePort& port);

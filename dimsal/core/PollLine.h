@@ -3,7 +3,7 @@
 #include "Bytes.h"
 #include "LineSettings.h"
 #include "PortSelector.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <QObject>
 #include <QString>
@@ -62,7 +62,7 @@ public:
     // One character on the wire; zero for settings no line can take.
     std::chrono::microseconds characterTime() const;
 
-    SerialPort& port() { return port_; }
+    LinePort& port() { return port_; }
     // The line as its texts describe it, again: after someone else (a scan) has set the port.
     void restoreSettings() { configurePort(); }
     // A failed write is not reported: it shows up at the judgement as silence.
@@ -89,7 +89,7 @@ private:
     // The line as the link texts describe it.
     void configurePort();
 
-    SerialPort port_;
+    LinePort port_;
     PortSelector ports_;
     LinkTexts linkTexts_;
     // linkTexts_ parsed when they change; none for a text no line can take.

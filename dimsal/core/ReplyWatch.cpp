@@ -2,13 +2,13 @@
 
 #include "Clock.h"
 #include "ModbusMaster.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <QSocketNotifier>
 
 #include <algorithm>
 
-ReplyWatch::ReplyWatch(SerialPort& port, Clock& clock, QObject* parent) : QObject(parent), port_(port), clock_(clock)
+ReplyWatch::ReplyWatch(LinePort& port, Clock& clock, QObject* parent) : QObject(parent), port_(port), clock_(clock)
 {
     connect(&quietPeriod_, &DeadlineTimer::timeout, this, [this] { onQuietOver(); });
 }

@@ -12,7 +12,7 @@
 
 class Clock;
 class QSocketNotifier;
-class SerialPort;
+class LinePort;
 
 // Watches the line for the reply to one request: the bytes that arrive and when the last of them
 // came. The port is watched only once the request and a good reply could have crossed the wire,
@@ -28,7 +28,7 @@ public:
         std::optional<std::chrono::microseconds> responseTime;
     };
 
-    ReplyWatch(SerialPort& port, Clock& clock, QObject* parent = nullptr);
+    ReplyWatch(LinePort& port, Clock& clock, QObject* parent = nullptr);
     ~ReplyWatch() override;
 
     // A request of `requestBytes` has just gone out; a good reply is `replyBytes` long in the
@@ -55,7 +55,7 @@ private:
     void onQuietOver();
     void watchArrivals();
 
-    SerialPort& port_;
+    LinePort& port_;
     Clock& clock_;
     bool judgedAtTick_ = false;
     std::size_t replyBytes_ = 0;

@@ -1,6 +1,7 @@
 #include "PollRunner.h"
 
 #include "Clock.h"
+#include "ComPorts.h"
 #include "PollReport.h"
 
 #include <QCoreApplication>
@@ -130,7 +131,7 @@ bool PollRunner::prepare()
     if (session_.line().openPort() == PollLine::kNoPort) {
         print(err_,
               QStringLiteral("qzv-poll: cannot open %1: %2\n")
-                  .arg(options_.port, QString::fromLocal8Bit(std::strerror(session_.line().portOpenError(options_.port)))));
+                  .arg(options_.port, QString::fromStdString(ComPorts::openErrorText(session_.line().portOpenError(options_.port)))));
         return false;
     }
     session_.settlePlan();

@@ -1,6 +1,7 @@
 #include "ScanRunner.h"
 
 #include "Clock.h"
+#include "ComPorts.h"
 #include "DeviceSettings.h"
 #include "PollReport.h"
 
@@ -62,7 +63,7 @@ bool ScanRunner::prepare()
 {
     if (!port_.open(options_.port.toStdString())) {
         print(err_, QStringLiteral("qzv-poll: cannot open %1: %2\n")
-                        .arg(options_.port, QString::fromLocal8Bit(std::strerror(port_.lastOpenError()))));
+                        .arg(options_.port, QString::fromStdString(ComPorts::openErrorText(port_.lastOpenError()))));
         return false;
     }
     LineScan::Plan plan;

@@ -2,7 +2,7 @@
 
 #include "LineScan.h"
 #include "PollOptions.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <QObject>
 #include <QString>
@@ -43,7 +43,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     bool liveTerminal_;
-    SerialPort port_;
+    LinePort port_;
     std::unique_ptr<LineScan> scan_;
     bool progressShown_ = false;
     qint64 lastProgressMs_ = -1;

@@ -1,7 +1,7 @@
 #include "PortSelector.h"
 
 #include "PtyPeer.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <cerrno>
 
@@ -14,7 +14,7 @@ struct PortSelection : ::testing::Test {
     PortSelection() { clearComPorts(); }
     ~PortSelection() override { clearComPorts(); }
 
-    SerialPort port;
+    LinePort port;
     int setUps = 0;
     PortSelector selector{port, [this] { ++setUps; }};
 };
@@ -36,7 +36,7 @@ TEST_F(PortSelection, StartTakesTheFirstPortThatOpens)
     selector.openFirstWorking();
     EXPECT_EQ(selector.chosenName(), "COM3");
     EXPECT_EQ(selector.openName(), "COM3");
-    EXPECT_EQ(port.devicePath(), third.slavePath());
+    EXPECT_EQ(port.openedName(), third.slavePath());
     EXPECT_EQ(selector.lastOpenError("COM1"), ENOENT) << "a port tried and failed is remembered";
     EXPECT_EQ(setUps, 0) << "the caller sets the line up after the start";
 }
@@ -58,10 +58,10 @@ TEST_F(PortSelection, SwitchingOpensTheNewPortAndSetsItUp)
     selector.openFirstWorking();
     selector.switchTo("COM2");
     EXPECT_EQ(selector.openName(), "COM2");
-    EXPECT_EQ(port.devicePath(), second.slavePath());
+    EXPECT_EQ(port.openedName(), second.slavePath());
     EXPECT_EQ(setUps, 1);
 
-    SerialPort other;
+    LinePort other;
     EXPECT_TRUE(other.open(first.slavePath())) << "the port left behind is closed";
 }
 
@@ -81,14 +81,14 @@ TEST_F(PortSelection, APortThatWillNotOpenFallsBackToTheOneInUse)
     PtyPeer busy;
     mapComPort(1, first.slavePath());
     mapComPort(4, busy.slavePath());
-    SerialPort holder;
+    LinePort holder;
     ASSERT_TRUE(holder.open(busy.slavePath()));
     selector.openFirstWorking();
 
     selector.switchTo("COM4");
     EXPECT_EQ(selector.chosenName(), "COM1");
     EXPECT_EQ(selector.openName(), "COM1");
-    EXPECT_EQ(port.devicePath(), first.slavePath());
+    EXPECT_EQ(port.openedName(), first.slavePath());
     EXPECT_EQ(setUps, 1) << "the port taken again is set up again";
     EXPECT_EQ(selector.lastOpenError("COM4"), EBUSY);
     EXPECT_NE(selector.toolTip("COM4").find("занят другой программой"), std::string::npos);

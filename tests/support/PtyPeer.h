@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 // The far end of a real pseudo-terminal, scripted by a test: the program under test opens
-// slavePath() through its SerialPort, the test reads and writes the master side.
+// slavePath() through its LinePort, the test reads and writes the master side.
 class PtyPeer {
 public:
     PtyPeer();   // opens a new pty in raw mode; throws std::runtime_error on failure

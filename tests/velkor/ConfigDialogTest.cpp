@@ -8,7 +8,7 @@
 #include "PtyPeer.h"
 #include "FixedClock.h"
 #include "ScriptedPrompter.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include "ComPorts.h"
 
@@ -90,7 +90,7 @@ TEST_F(ConfigDialogTest, StartsOnTheFirstPortThatOpens)
     EXPECT_EQ(d.session().ports().openName(), "COM2");
     EXPECT_EQ(portCombo()->currentText(), "COM2");
     EXPECT_TRUE(d.session().port().isOpen());
-    EXPECT_EQ(d.session().port().devicePath(), second.slavePath());
+    EXPECT_EQ(d.session().port().openedName(), second.slavePath());
     // The tooltip tells which device is behind each name.
     EXPECT_TRUE(portCombo()->itemData(1, Qt::ToolTipRole).toString().contains(QString::fromStdString(second.slavePath())));
     EXPECT_TRUE(portCombo()->itemData(0, Qt::ToolTipRole).toString().contains(
@@ -145,7 +145,7 @@ TEST_F(ConfigDialogTest, ChoosingAPortThatCannotOpenKeepsThePrevious)
     EXPECT_EQ(d.session().ports().openName(), "COM1");
     EXPECT_EQ(portCombo()->currentText(), "COM1");
     EXPECT_TRUE(d.session().port().isOpen());
-    EXPECT_EQ(d.session().port().devicePath(), first.slavePath());
+    EXPECT_EQ(d.session().port().openedName(), first.slavePath());
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_TRUE(portCombo()->itemData(2, Qt::ToolTipRole).toString().contains(
         QString::fromStdString(ComPorts::openFailureReason(ENOENT))));
@@ -163,7 +163,7 @@ TEST_F(ConfigDialogTest, NoneClosesAndAPortChosenAfterwardsOpens)
     EXPECT_EQ(portCombo()->currentText(), "НЕТ");
     choosePort("COM2");
     EXPECT_TRUE(d.session().port().isOpen());
-    EXPECT_EQ(d.session().port().devicePath(), second.slavePath());
+    EXPECT_EQ(d.session().port().openedName(), second.slavePath());
     EXPECT_EQ(d.session().ports().openName(), "COM2");
     EXPECT_EQ(portCombo()->currentText(), "COM2");
     // A port that fails after "НЕТ" falls back to none.
@@ -183,7 +183,7 @@ TEST_F(ConfigDialogTest, SwitchingPortsMovesTheLineAndDrainsTheNewOne)
     const LineMark firstLine(first.slavePath());
     ConfigDialog& d = open();
     choosePort("COM2");
-    EXPECT_EQ(d.session().port().devicePath(), second.slavePath());
+    EXPECT_EQ(d.session().port().openedName(), second.slavePath());
     d.startRead();
     EXPECT_EQ(receiveFrame(second), ":006400009C\r\n");
     EXPECT_EQ(firstLine.sentSoFar(first), "");
@@ -536,7 +536,7 @@ TEST_F(ConfigDialogTest, WritingOrSavingWithoutLineSettingsIsRefused)
 TEST_F(ConfigDialogTest, PortToolTipsSayWhyAPortDidNotOpen)
 {
     PtyPeer busy;
-    SerialPort holder;  // another program holding the line
+    LinePort holder;  // another program holding the line
     ASSERT_TRUE(holder.open(busy.slavePath()));
     PtyPeer free;
     mapComPort(1, busy.slavePath());

@@ -8,7 +8,7 @@
 #include "LineStatistics.h"
 #include "PortSelector.h"
 #include "RegisterMap.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -51,7 +51,7 @@ public:
     // The person chose a port name ("COM1".."COM8" or "НЕТ"); see PortSelector::switchTo.
     void switchPort(const std::string& name);
     const PortSelector& ports() const { return ports_; }
-    SerialPort& port() { return port_; }
+    LinePort& port() { return port_; }
     // Ends any exchange in progress and lets the port go (the window closes).
     void close();
 
@@ -126,7 +126,7 @@ private:
     void recordSent(const Bytes& frame);
     void recordReply(const Bytes& received, const ConfigReply& reply);
 
-    SerialPort port_{true};
+    LinePort port_{LinePort::Use::Configuration};
     PortSelector ports_;
 
     Bytes configBlock_;

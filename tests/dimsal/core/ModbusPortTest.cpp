@@ -1,7 +1,7 @@
 #include "ModbusMaster.h"
 
 #include "PtyPeer.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
     }
 
     PtyPeer peer;
-    SerialPort port;
+    LinePort port;
 };
 
 TEST_F(ModbusPort, RequestGoesOutWhole)

@@ -7,7 +7,7 @@
 #include "ModbusMaster.h"
 #include "PtyPeer.h"
 #include "ReplyWatch.h"
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
 
     PtyPeer peer;
     LineWatch onTheLine{peer.slavePath()};
-    SerialPort port;
+    LinePort port;
     FixedClock clock;
     ReplyWatch watch{port, clock};
 };

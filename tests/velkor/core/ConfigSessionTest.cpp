@@ -156,7 +156,7 @@ TEST_F(ConfigSessionTest, StartsOnTheFirstPortThatOpensInTheHostLineSettings)
     EXPECT_EQ(s.ports().chosenName(), "COM2");
     EXPECT_EQ(s.ports().openName(), "COM2");
     EXPECT_TRUE(s.port().isOpen());
-    EXPECT_EQ(s.port().devicePath(), second.slavePath());
+    EXPECT_EQ(s.port().openedName(), second.slavePath());
     EXPECT_EQ(s.ports().lastOpenError("COM1"), ENOENT);
     expectNothingReported();
 }
@@ -172,7 +172,7 @@ TEST_F(ConfigSessionTest, SwitchingDrainsTheNewLineAndClosingEndsTheExchange)
     second.send(std::string("stale"));
     ASSERT_TRUE(secondLine.waitQueued(5));
     s.switchPort("COM2");
-    EXPECT_EQ(s.port().devicePath(), second.slavePath());
+    EXPECT_EQ(s.port().openedName(), second.slavePath());
     // What waited on the new line was nobody's reply.
     EXPECT_TRUE(s.port().readAvailable(64).empty());
     ASSERT_TRUE(s.startRead());

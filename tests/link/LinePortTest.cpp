@@ -1,4 +1,4 @@
-#include "SerialPort.h"
+#include "LinePort.h"
 
 #include "ComPorts.h"
 #include "PtyPeer.h"
@@ -15,7 +15,7 @@
 namespace {
 
 // Reads until something arrives (the pty hands bytes over a moment after the peer wrote them).
-Bytes readWhenArrived(SerialPort& port, std::size_t maxBytes)
+Bytes readWhenArrived(LinePort& port, std::size_t maxBytes)
 {
     for (int i = 0; i < 1000; ++i) {
         Bytes got = port.readAvailable(maxBytes);
@@ -44,7 +44,7 @@ Bytes bytesOf(std::initializer_list<int> values)
 
 struct PtyPort : ::testing::Test {
     PtyPeer peer;
-    SerialPort port;
+    LinePort port;
 };
 
 } // namespace
@@ -124,7 +124,7 @@ TEST_F(PtyPort, OpenMakesTheLineRaw)
 TEST_F(PtyPort, SecondOpenOfAHeldPortIsRefusedUntilClosed)
 {
     ASSERT_TRUE(port.open(peer.slavePath()));
-    SerialPort other;
+    LinePort other;
     EXPECT_FALSE(other.open(peer.slavePath()));
     EXPECT_FALSE(other.isOpen());
     EXPECT_EQ(other.lastOpenError(), EBUSY);
@@ -144,7 +144,7 @@ TEST_F(PtyPort, CloseWithoutOpenAndCallsOnAClosedPortDoNothing)
     EXPECT_TRUE(port.readAvailable(16).empty());
     port.write(buffer);
     EXPECT_FALSE(port.configure(settings("9600,N,8,1")));
-    EXPECT_TRUE(port.devicePath().empty());
+    EXPECT_TRUE(port.openedName().empty());
 
     ASSERT_TRUE(port.open(peer.slavePath()));
     port.close();
@@ -160,10 +160,10 @@ TEST_F(PtyPort, ComNamesResolveThroughTheEnvironment)
     clearComPorts();
     mapComPort(3, peer.slavePath());
     ASSERT_TRUE(port.open("COM3"));
-    EXPECT_EQ(port.devicePath(), peer.slavePath());
+    EXPECT_EQ(port.openedName(), peer.slavePath());
     port.close();
 
-    SerialPort missing;
+    LinePort missing;
     EXPECT_FALSE(missing.open("COM2"));
     EXPECT_EQ(missing.lastOpenError(), ENOENT);
     EXPECT_EQ(ComPorts::openFailureReason(missing.lastOpenError()), "нет такого устройства");
@@ -222,7 +222,7 @@ TEST_F(PtyPort, ConfigureSetsTheLine)
 
 TEST_F(PtyPort, ConfigureWithStateWriteBack)
 {
-    SerialPort tool(true);
+    LinePort tool(LinePort::Use::Configuration);
     ASSERT_TRUE(tool.open(peer.slavePath()));
     EXPECT_TRUE(tool.configure(settings("9600,N,8,2")));
     const std::uint8_t out[] = {0x3A, 0x30};
@@ -235,6 +235,6 @@ TEST_F(PtyPort, ReopeningWithoutCloseDoesNotLockItselfOut)
     ASSERT_TRUE(port.open(peer.slavePath()));
     EXPECT_TRUE(port.open(peer.slavePath()));
     port.close();
-    SerialPort other;
+    LinePort other;
     EXPECT_TRUE(other.open(peer.slavePath())) << "no descriptor of the first open is left behind";
 }

@@ -1,0 +1,74 @@
+#include "ModbusTcpLine.h"
+
+#include "MbapCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+// Far more than the replies a request can draw; the rest of a flood waits in the socket.
+constexpr std::size_t kReadChunk = 4096;
+constexpr int kChunksPerRead = 16;
+
+}  // namespace
+
+std::unique_ptr<ModbusTcpLine> ModbusTcpLine::connect(const HostPort& endpoint, std::chrono::milliseconds timeout,
+                                                      int& error)
+{
+    auto tcp = TcpLine::connect(endpoint, timeout, error);
+    if (!tcp)
+        return nullptr;
+    return std::unique_ptr<ModbusTcpLine>(new ModbusTcpLine(std::move(tcp)));
+}
+
+void ModbusTcpLine::write(std::span<const std::uint8_t> bytes)
+{
+    const bool rtu = bytes.empty() || bytes.front() != ':';
+    const auto request = linePduOf(bytes, rtu);
+    if (!request)
+        return;
+    const std::uint16_t transaction = nextTransaction_++;
+    asked_ = Asked{transaction, rtu};
+    tcp_->write(encodeMbap(transaction, request->address, request->pdu));
+}
+
+void ModbusTcpLine::takeArrivals() const
+{
+    for (int i = 0; i < kChunksPerRead; ++i) {
+        const Bytes chunk = tcp_->readAvailable(kReadChunk);
+        if (chunk.empty())
+            break;
+        network_.insert(network_.end(), chunk.begin(), chunk.end());
+    }
+    for (;;) {
+        const MbapScan scan = scanMbap(network_);
+        if (scan.status == MbapScan::Status::NeedMore)
+            return;
+        if (scan.status == MbapScan::Status::Invalid) {
+            // No boundary can be trusted after a broken header: what came is thrown away whole.
+            network_.clear();
+            return;
+        }
+        network_.erase(network_.begin(), network_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+        if (!asked_ || scan.frame.transaction != asked_->transaction)
+            continue;
+        const Bytes frame = lineFrameOf(scan.frame.unit, scan.frame.pdu, asked_->rtu);
+        line_.insert(line_.end(), frame.begin(), frame.end());
+        asked_.reset();
+    }
+}
+
+Bytes ModbusTcpLine::readAvailable(std::size_t maxBytes)
+{
+    takeArrivals();
+    const std::size_t count = std::min(maxBytes, line_.size());
+    Bytes taken(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(count));
+    line_.erase(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(count));
+    return taken;
+}
+
+std::size_t ModbusTcpLine::queuedBytes() const
+{
+    takeArrivals();
+    return line_.size();
+}

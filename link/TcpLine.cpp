@@ -1,0 +1,142 @@
+#include "TcpLine.h"
+
+#include "DescriptorIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWriteWaitMs = 1000;
+
+using SteadyClock = std::chrono::steady_clock;
+
+// One address tried until `deadline`: the connected descriptor, or -1 with `error` set.
+int connectTo(const addrinfo& address, SteadyClock::time_point deadline, int& error)
+{
+    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    auto fail = [&](int reason) {
+        ::close(fd);
+        error = reason;
+        return -1;
+    };
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS)
+            return fail(errno);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            if (left.count() <= 0)
+                return fail(ETIMEDOUT);
+            pollfd p{fd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return fail(errno);
+            if (r > 0)
+                break;
+        }
+        int result = 0;
+        socklen_t length = sizeof result;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0)
+            return fail(errno);
+        if (result != 0)
+            return fail(result);
+    }
+    // A request is one small write: sent at once, not held back to be joined with the next.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<TcpLine> TcpLine::connect(const HostPort& endpoint, std::chrono::milliseconds timeout, int& error)
+{
+    const auto deadline = SteadyClock::now() + timeout;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(endpoint.port);
+    if (const int resolved = ::getaddrinfo(endpoint.host.c_str(), service.c_str(), &hints, &found); resolved != 0) {
+        error = resolved == EAI_SYSTEM ? errno : resolved;
+        return nullptr;
+    }
+    error = ETIMEDOUT;
+    int fd = -1;
+    for (const addrinfo* a = found; a && fd < 0 && SteadyClock::now() < deadline; a = a->ai_next)
+        fd = connectTo(*a, deadline, error);
+    ::freeaddrinfo(found);
+    if (fd < 0)
+        return nullptr;
+    error = 0;
+    return std::unique_ptr<TcpLine>(new TcpLine(fd));
+}
+
+TcpLine::~TcpLine()
+{
+    ::close(fd_);
+}
+
+void TcpLine::write(std::span<const std::uint8_t> bytes)
+{
+    writeWithin(fd_, bytes, kWriteWaitMs, true);
+}
+
+std::size_t TcpLine::queuedBytes() const
+{
+    int queued = 0;
+    if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued <= 0)
+        return 0;
+    return static_cast<std::size_t>(queued);
+}
+
+Bytes TcpLine::readAvailable(std::size_t maxBytes)
+{
+    Bytes buffer(std::min(maxBytes, std::max<std::size_t>(queuedBytes(), 1)));
+    std::size_t taken = 0;
+    while (taken < buffer.size()) {
+        const ssize_t n = ::recv(fd_, buffer.data() + taken, buffer.size() - taken, MSG_DONTWAIT);
+        if (n > 0) {
+            taken += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // End of stream, or a connection reset: nothing will come again.
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            closedByPeer_ = true;
+        break;
+    }
+    buffer.resize(taken);
+    return buffer;
+}
+
+void TcpLine::setReadThreshold(std::size_t bytes)
+{
+    const int threshold = static_cast<int>(std::clamp<std::size_t>(bytes, 1, 255));
+    if (threshold == readThreshold_)
+        return;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &threshold, sizeof threshold) == 0)
+        readThreshold_ = threshold;
+}
+
+bool TcpLine::hungUp() const
+{
+    return closedByPeer_ || descriptorHungUp(fd_);
+}
