@@ -62,6 +62,8 @@ public:
     // The line has gone: a USB adapter pulled out, the far end of a pseudo-terminal closed, a
     // network connection closed. Nothing will arrive again; the port must be opened anew.
     bool hungUp() const;
+    // Part of a reply has arrived that no read can give yet: the rest is worth watching for.
+    bool holdsPartOfAReply() const { return transport_ && transport_->holdsPartOfAReply(); }
     // How long opening a network line may wait for its connection.
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 

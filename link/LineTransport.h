@@ -29,4 +29,7 @@ public:
     virtual int nativeHandle() const = 0;
     // Nothing will arrive again: the device went away or the connection closed.
     virtual bool hungUp() const = 0;
+    // Part of a reply has arrived that a read cannot give yet (it comes whole or not at all):
+    // whoever watches the descriptor keeps watching for the rest.
+    virtual bool holdsPartOfAReply() const { return false; }
 };

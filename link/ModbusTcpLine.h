@@ -29,6 +29,7 @@ public:
     void setReadThreshold(std::size_t) override { }
     int nativeHandle() const override { return tcp_->nativeHandle(); }
     bool hungUp() const override { return tcp_->hungUp(); }
+    bool holdsPartOfAReply() const override { return !network_.empty(); }
 
 private:
     explicit ModbusTcpLine(std::unique_ptr<TcpLine> tcp) : tcp_(std::move(tcp)) { }

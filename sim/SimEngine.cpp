@@ -48,6 +48,15 @@ bool SimEngine::hears(const Transducer& transducer, const Request& request,
         && (line->stopBits == StopBits::Two) == ownTwoStopBits;
 }
 
+bool SimEngine::speaksRtu(std::uint8_t address) const
+{
+    const Station* speaker = &stations_.front();
+    for (const Station& station : stations_)
+        if (station.transducer.address() == address)
+            speaker = &station;
+    return LinkSettings::isRtu(speaker->transducer.linkSettings());
+}
+
 bool SimEngine::nextReplyFaulty(std::size_t index) const
 {
     const Station& station = stations_.at(index);

@@ -59,6 +59,9 @@ public:
     // Whether the faults spoil the next reply of transducer `index`: every reply, or every N-th
     // of its own with --fault-every N; never one of a transducer the faults are not aimed at.
     bool nextReplyFaulty(std::size_t index = 0) const;
+    // Whether the transducer at `address` speaks RTU (the first one's framing for an address
+    // nobody has): the framing a gateway in front of the line turns a request into.
+    bool speaksRtu(std::uint8_t address) const;
     // Received bytes not yet part of a frame.
     std::size_t pendingBytes() const { return assembler_.pendingBytes(); }
 

@@ -89,6 +89,8 @@ const NumberOption kNumberOptions[] = {
 };
 
 const QString kFault = QStringLiteral("fault");
+const QString kTcpListen = QStringLiteral("tcp-listen");
+const QString kModbusTcpListen = QStringLiteral("modbus-tcp-listen");
 const QString kFaultEvery = QStringLiteral("fault-every");
 const QString kTransducer = QStringLiteral("transducer");
 
@@ -108,7 +110,7 @@ const Option* findOption(const Option (&options)[count], const QString& name)
 bool takesValue(const QString& name)
 {
     return findOption(kPathOptions, name) || findOption(kNumberOptions, name) || name == kFault || name == kFaultEvery
-        || name == kTransducer;
+        || name == kTransducer || name == kTcpListen || name == kModbusTcpListen;
 }
 
 // Single-dash words are read as the parser does by default, letter by letter: "-h" is help and
@@ -118,7 +120,7 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addOption(QCommandLineOption(QStringLiteral("pace")));
     parser.addOption(QCommandLineOption(QStringLiteral("lenient")));
-    QStringList withValue = {kFault, kFaultEvery, kTransducer};
+    QStringList withValue = {kFault, kFaultEvery, kTransducer, kTcpListen, kModbusTcpListen};
     for (const PathOption& p : kPathOptions)
         withValue.append(QLatin1String(p.name));
     for (const NumberOption& n : kNumberOptions)
@@ -179,6 +181,25 @@ std::string applyTransducer(SimOptions& o, const std::optional<std::string>& val
     return {};
 }
 
+// "[ADDR:]PORT": a bare port listens on the loopback only, so nothing outside the machine
+// reaches a simulator unless asked to.
+std::string applyListen(SimOptions& o, bool modbusTcp, const std::string& option, const std::optional<std::string>& value)
+{
+    std::optional<HostPort> at;
+    if (value && !value->empty() && value->find(':') == std::string::npos) {
+        if (const auto port = parseNumber(*value, 65535))
+            at = HostPort{"127.0.0.1", static_cast<std::uint16_t>(*port)};
+    } else if (value) {
+        at = parseHostPort(*value, true);
+    }
+    if (!at)
+        return option + " needs [ADDR:]PORT (PORT 0..65535)";
+    if (o.listen && o.listen->modbusTcp != modbusTcp)
+        return "--tcp-listen and --modbus-tcp-listen exclude each other";
+    o.listen = NetworkListen{*at, modbusTcp};
+    return {};
+}
+
 // Applies one option as the parser found it; what is wrong with it, empty when nothing is. `value`
 // is empty for an option that takes none and for one whose value the line lacks.
 std::string applyOption(SimOptions& o, const QString& name, const std::optional<std::string>& value)
@@ -194,6 +215,8 @@ std::string applyOption(SimOptions& o, const QString& name, const std::optional<
         return applyFault(o, value);
     } else if (name == kTransducer) {
         return applyTransducer(o, value);
+    } else if (name == kTcpListen || name == kModbusTcpListen) {
+        return applyListen(o, name == kModbusTcpListen, option, value);
     } else if (name == kFaultEvery) {
         const auto n = value ? parseNumber(*value, 1000000) : std::nullopt;
         if (!n || *n == 0)
@@ -271,6 +294,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         bad.error = "--device and --link exclude each other";
         return bad;
     }
+    if (o.listen && (!o.device.empty() || !o.link.empty())) {
+        bad.error = std::string(o.listen->modbusTcp ? "--modbus-tcp-listen" : "--tcp-listen")
+            + " excludes --device and --link";
+        return bad;
+    }
     if (o.faultAddress) {
         bool onLine = false;
         for (const TransducerSetup& setup : lineSetups(o))
@@ -321,7 +349,8 @@ std::string configFilePath(const std::string& file, std::uint8_t address)
 
 std::string helpText()
 {
-    return R"(Usage: qzv-sim [--device PATH | --link PATH] [--model ID] [--address N] [--settings BYTE]
+    return R"(Usage: qzv-sim [--device PATH | --link PATH | --tcp-listen [ADDR:]PORT
+                | --modbus-tcp-listen [ADDR:]PORT] [--model ID] [--address N] [--settings BYTE]
                [--cell-size N] [--network BYTE] [--fault KIND] [--fault-every N]
                [--delay MS] [--pace] [--lenient]
                [--frames FILE] [--seed N] [--save-config FILE]
@@ -330,10 +359,18 @@ std::string helpText()
 
 A simulated QZV transducer on a serial line. Without --device it opens a new pseudo-terminal
 and prints its path as the first line of standard output; point the programs' port at it
-(for example QZV_COM1=<path>).
+(for example QZV_COM1=<path>). Listening on the network, it prints the line's name instead.
 
   --device PATH    serve an existing serial device, its line set from --settings
   --link PATH      also make PATH a symbolic link to the pseudo-terminal (removed on exit)
+  --tcp-listen [ADDR:]PORT
+                   serve the line over TCP as a serial device server does, its bytes as
+                   they are, to the newest client; prints tcp://ADDR:PORT. ADDR is
+                   127.0.0.1 when left out; PORT 0 takes a free one
+  --modbus-tcp-listen [ADDR:]PORT
+                   serve the line as a Modbus TCP gateway in front of it (unit id = the
+                   transducer's address); prints modbus-tcp://ADDR:PORT. A reply the
+                   gateway cannot read (a fault spoilt it) is not passed on
   --model ID       model identifier: 100, 200, 300, 400, 401 have their default register
                    maps; any other number names no model (empty map)        [401]
   --address N      Modbus address                                            [1]

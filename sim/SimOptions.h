@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineAddress.h"
 #include "SimFrames.h"
 #include "Transducer.h"
 
@@ -16,8 +17,15 @@ struct LineTransducer {
     int modelId = TransducerSetup{}.modelId;
 };
 
+// --tcp-listen or --modbus-tcp-listen [ADDR:]PORT: the line served over the network.
+struct NetworkListen {
+    HostPort at;
+    bool modbusTcp = false;  // a Modbus TCP gateway, not a serial device server
+};
+
 struct SimOptions {
     std::string device;       // --device: serve this serial device instead of a new pty
+    std::optional<NetworkListen> listen;
     std::string link;         // --link: symbolic link to the pty
     TransducerSetup setup;    // --model, --address, --settings, --cell-size, --network, --seed, exception=N
     // --transducer, in the order given; empty: the one transducer of --address and --model.

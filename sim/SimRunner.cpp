@@ -1,6 +1,7 @@
 #include "SimRunner.h"
 
 #include "FramesLog.h"
+#include "ModbusGateway.h"
 #include "SimEngine.h"
 #include "SimLine.h"
 
@@ -65,7 +66,14 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
 {
     SimLine line;
     std::string path;
-    if (options.device.empty()) {
+    if (options.listen) {
+        const std::string_view scheme = options.listen->modbusTcp ? kModbusTcpScheme : kRawTcpScheme;
+        if (!line.listenTcp(options.listen->at, scheme, path)) {
+            std::fprintf(stderr, "qzv-sim: cannot listen at %s:%u: %s\n", options.listen->at.host.c_str(),
+                         options.listen->at.port, std::strerror(errno));
+            return 1;
+        }
+    } else if (options.device.empty()) {
         if (!line.openPty(path)) {
             std::fprintf(stderr, "qzv-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
             return 1;
@@ -124,13 +132,27 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
     std::optional<std::pair<Micros, std::uint8_t>> reconfigure;
 
     auto seconds = [&](Micros at) { return static_cast<double>(at - start) / 1e6; };
-    auto take = [&](const EngineOutput& out, Micros at) {
+    // `transaction`: the request came through the gateway, and so goes its reply.
+    auto take = [&](const EngineOutput& out, Micros at, std::optional<std::uint16_t> transaction = std::nullopt) {
         for (const Request& r : out.received)
             log.line('>', frameLogText(r.framing, r.wire));
         for (const Transmission& t : out.replies) {
             // A client that sends without ever reading cannot make us hoard its replies.
             if (queue.size() >= kMaxQueuedPieces)
                 break;
+            if (transaction) {
+                // The gateway passes a reply on once the whole of it has crossed its line.
+                Outgoing o;
+                o.bytes = ModbusGateway::reply(*transaction, t.frame, t.framing == Framing::Rtu);
+                if (o.bytes.empty() || t.pieces.empty())
+                    continue;
+                o.due = at + t.requestWireMicros + static_cast<Micros>(t.pieces.back().afterMs) * 1000
+                    + static_cast<Micros>(t.frame.size()) * t.characterMicros;
+                o.logLine = frameLogText(t.framing, t.frame);
+                o.newSettings = t.newSettings;
+                queue.push_back(std::move(o));
+                continue;
+            }
             for (std::size_t p = 0; p < t.pieces.size(); ++p) {
                 Outgoing o;
                 o.due = at + t.requestWireMicros + static_cast<Micros>(t.pieces[p].afterMs) * 1000;
@@ -151,6 +173,18 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
     sigdelset(&waitMask, SIGTERM);
     sigdelset(&waitMask, SIGHUP);
 
+    ModbusGateway gateway;
+    const bool throughGateway = options.listen && options.listen->modbusTcp;
+    auto receive = [&](std::span<const std::uint8_t> bytes, Micros at) {
+        if (!throughGateway) {
+            take(engine.receive(bytes, seconds(at), line.clientLine()), at);
+            return;
+        }
+        const auto rtuAt = [&](std::uint8_t unit) { return engine.speaksRtu(unit); };
+        for (const ModbusGateway::Request& request : gateway.receive(bytes, rtuAt))
+            take(engine.receive(request.lineFrame, seconds(at), line.clientLine()), at, request.transaction);
+    };
+
     std::vector<std::uint8_t> buffer(4096);
     bool outputBlocked = false;
     Micros hangUpPauseUntil = 0;
@@ -170,22 +204,33 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
             wake = std::min(wake, lastReceived + kIdleGapMicros);
         if (reconfigure)
             wake = std::min(wake, reconfigure->first);
-        if (!line.isPty())
+        if (!line.isPty() && !line.isNetwork())
             wake = std::min(wake, now + kDevicePollMicros);
 
         // A hung-up line is looked at again after a pause rather than in a busy loop.
-        const bool watchLine = line.isPty() && now >= hangUpPauseUntil;
+        const bool watchLine = (line.isPty() && now >= hangUpPauseUntil) || (line.isNetwork() && line.fd() >= 0);
         if (line.isPty() && !watchLine)
             wake = std::min(wake, hangUpPauseUntil);
         const Micros wait = std::max<Micros>(0, wake - now);
         timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-        pollfd p{line.fd(), static_cast<short>(POLLIN | (outputBlocked ? POLLOUT : 0)), 0};
-        const int ready = ppoll(&p, watchLine ? 1 : 0, &timeout, &waitMask);
+        pollfd fds[2] = {{line.fd(), static_cast<short>(POLLIN | (outputBlocked ? POLLOUT : 0)), 0},
+                         {line.listenerFd(), POLLIN, 0}};
+        const pollfd& p = fds[0];
+        // The listener, when there is one, is watched whether a client is connected or not.
+        pollfd* watched = watchLine ? fds : fds + 1;
+        const nfds_t count = (watchLine ? 1 : 0) + (line.isNetwork() ? 1 : 0);
+        const int ready = ppoll(watched, count, &timeout, &waitMask);
         if (stopRequested)
             break;
         if (ready < 0 && errno != EINTR) {
             std::fprintf(stderr, "qzv-sim: poll failed: %s\n", std::strerror(errno));
             break;
+        }
+        if (ready > 0 && (fds[1].revents & POLLIN) && line.acceptClient()) {
+            // A new client starts a new conversation: nothing meant for the one before reaches it.
+            queue.clear();
+            gateway.reset();
+            outputBlocked = false;
         }
 
         // Everything the line holds now.
@@ -196,13 +241,11 @@ int runSimulator(const SimOptions& options, const volatile std::sig_atomic_t& st
                 break;
             gotBytes = true;
             lastReceived = nowMicros();
-            take(engine.receive(std::span<const std::uint8_t>(buffer.data(), n), seconds(lastReceived),
-                                line.clientLine()),
-                 lastReceived);
+            receive(std::span<const std::uint8_t>(buffer.data(), n), lastReceived);
             if (n < buffer.size())
                 break;
         }
-        if (watchLine && ready > 0 && (p.revents & (POLLHUP | POLLERR)) && !gotBytes)
+        if (line.isPty() && watchLine && ready > 0 && (p.revents & (POLLHUP | POLLERR)) && !gotBytes)
             hangUpPauseUntil = nowMicros() + kHangUpPauseMicros;
         if (engine.pendingBytes() > 0 && nowMicros() - lastReceived >= kIdleGapMicros) {
             const Micros at = nowMicros();

@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
 
 // The icon lives in this static library's resources, which are not registered on their own.
 static void initVelkorResources()
@@ -258,9 +259,16 @@ void ConfigDialog::updatePortToolTips()
 
 void ConfigDialog::onPortChanged()
 {
-    session_.switchPort(ui_->portCombo->currentText().toStdString());
+    const std::string picked = ui_->portCombo->currentText().toStdString();
+    session_.switchPort(picked);
     updatePortToolTips();
     selectPortInCombo(1);
+    // Any other failed open falls back quietly (its tooltip says why); this one is a line that
+    // works for the monitor, so the person is told why it cannot serve here.
+    if (session_.ports().lastOpenError(picked) == EPROTONOSUPPORT)
+        showError(tr("%1 ведёт к шлюзу Modbus TCP: обмен конфигурацией идёт только по линии tcp:// "
+                     "(сервер последовательного порта)")
+                      .arg(QString::fromStdString(picked)));
 }
 
 // ---------------------------------------------------------------- window

@@ -75,6 +75,9 @@ void ReplyWatch::onBytesArrived()
     const std::size_t room = kReceiveBufferSize - std::min(arrived_.size(), kReceiveBufferSize);
     const Bytes bytes = port_.readAvailable(room);
     if (bytes.empty()) {
+        // A network line may hold the first part of a reply it converts whole: the rest wakes us.
+        if (room > 0 && port_.holdsPartOfAReply() && !port_.hungUp())
+            return;
         // Full, or a line that reports readiness with nothing to read (a device gone): the rest
         // waits for the tick, which judges the reply as it always has.
         if (notifier_)

@@ -47,7 +47,7 @@ const QStringList kValueOptions = {
     QStringLiteral("mqtt-line"), QStringLiteral("mqtt-qos"),   QStringLiteral("mqtt-queue"),
     QStringLiteral("mqtt-user"), QStringLiteral("mqtt-password-file"), QStringLiteral("mqtt-ca"),
     QStringLiteral("stats-every"), QStringLiteral("settings"), QStringLiteral("addresses"),
-    QStringLiteral("allowance"), QStringLiteral("silent-turns")};
+    QStringLiteral("allowance"), QStringLiteral("silent-turns"), QStringLiteral("connect-timeout")};
 
 
 // mqtt://HOST[:PORT]/PREFIX or mqtts://…; none for anything else.
@@ -236,6 +236,11 @@ QString applyOption(PollOptions& o, const QString& name, const std::optional<QSt
         if (!n)
             return refuse(QStringLiteral("a number of turns"));
         o.silentTurns = *n;
+    } else if (name == QStringLiteral("connect-timeout")) {
+        const auto n = positiveNumber(v, 600000);
+        if (!n)
+            return refuse(QStringLiteral("a time in milliseconds"));
+        o.connectTimeoutMs = *n;
     } else if (name == QStringLiteral("allowance")) {
         const auto n = positiveNumber(v, 10000);
         if (!n)
@@ -342,13 +347,13 @@ PollOptionsResult parsePollOptions(const QStringList& args)
 QString pollHelpText()
 {
     return QStringLiteral(
-        R"(Usage: qzv-poll CONFIG.dat [CONFIG.dat...] [--port COMn|PATH] [--period MS]
+        R"(Usage: qzv-poll CONFIG.dat [CONFIG.dat...] [--port COMn|PATH|URL] [--period MS]
                 [--count N | --duration HH:MM:SS] [--units codes|physical] [--voltage V] [--current A] [--log[=FILE]]
                 [--format tsv|csv|influx] [--keep-going] [--silent-turns N] [--quiet]
                 [--mqtt mqtt[s]://HOST[:PORT]/PREFIX [--mqtt-line NAME] [--mqtt-qos 0|1]
                  [--mqtt-queue N] [--mqtt-user NAME --mqtt-password-file FILE]
-                 [--mqtt-ca FILE] [--stats-every S]]
-       qzv-poll --scan [--port COMn|PATH] [--settings BYTE|all] [--addresses 1-247]
+                 [--mqtt-ca FILE] [--stats-every S]] [--connect-timeout MS]
+       qzv-poll --scan [--port COMn|PATH|URL] [--settings BYTE|all] [--addresses 1-247]
                 [--first] [--allowance MS]
 
 Polls a QZV transducer's measurement registers as the monitor (dimsal) does, without a window.
@@ -356,7 +361,13 @@ The configuration file gives the address, the line settings, ASCII or RTU and th
 Several files are several transducers on one line, polled in turns in the order given: they
 must name the same line settings and framing, each its own address.
 
-  --port COMn|PATH    the port: COM1..COM8 as the programs map them, or a device path  [COM1]
+  --port COMn|PATH|URL
+                      the port: COM1..COM8 as the programs map them, a device path, or a
+                      line behind the network: tcp://HOST:PORT (a serial device server,
+                      the line's bytes as they are) or modbus-tcp://HOST:PORT (a Modbus
+                      TCP gateway, unit id = the transducer's address)        [COM1]
+  --connect-timeout MS
+                      how long opening a network line may wait for it           [3000]
   --period MS         poll period; at least the configuration's minimum     [the minimum]
   --count N           stop after N polls (with several files: N turns of the line)
   --duration HH:MM:SS stop after this time (at most 24:60:60)
@@ -368,6 +379,7 @@ must name the same line settings and framing, each its own address.
   --format KIND       the rows on standard output when it is not a terminal: tsv, csv, or
                       influx (InfluxDB line protocol, measurement qzv)         [tsv]
   --keep-going        count failed replies and poll on; reopen a port whose device went away
+                      or whose connection closed, every second until it is back
   --silent-turns N    with several files: failed turns in a row before a transducer is
                       reported as not answering                                 [3]
   --quiet             print only the summary

@@ -26,7 +26,8 @@ struct PollOptions {
     enum class Format { Tsv, Csv, Influx };
 
     QStringList configPaths;  // one per transducer on the line, polled in this order
-    QString port = QStringLiteral("COM1");  // a COM name or a device path
+    QString port = QStringLiteral("COM1");  // a COM name, a device path, tcp:// or modbus-tcp://
+    unsigned connectTimeoutMs = 3000;       // how long opening a network line may wait
     std::optional<unsigned> periodMs;       // none: the minimum period of the configuration
     unsigned count = 0;                     // polls, 0 for no limit
     QString duration;                       // "hh : mm : ss" as the monitor's record time; empty for none

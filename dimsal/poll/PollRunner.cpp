@@ -111,6 +111,7 @@ QString conflictText(const LineConflict& conflict)
 
 bool PollRunner::prepare()
 {
+    session_.line().port().setConnectTimeout(std::chrono::milliseconds(options_.connectTimeoutMs));
     // The files are judged first: a broken file is the same error on whatever port.
     session_.begin(options_.port);
     const QString& first = options_.configPaths.front();

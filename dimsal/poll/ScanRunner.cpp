@@ -61,6 +61,7 @@ ScanRunner::~ScanRunner() = default;
 
 bool ScanRunner::prepare()
 {
+    port_.setConnectTimeout(std::chrono::milliseconds(options_.connectTimeoutMs));
     if (!port_.open(options_.port.toStdString())) {
         print(err_, QStringLiteral("qzv-poll: cannot open %1: %2\n")
                         .arg(options_.port, QString::fromStdString(ComPorts::openErrorText(port_.lastOpenError()))));
