@@ -153,6 +153,8 @@ std::string openFailureReason(int errorNumber)
         return "узел недоступен";
     case EPROTONOSUPPORT:
         return "Modbus TCP не передаёт обмен конфигурацией: укажите tcp://";
+    case EINVAL:
+        return "неверное имя линии: нужно tcp://УЗЕЛ:ПОРТ или modbus-tcp://УЗЕЛ:ПОРТ";
     case ENOENT:
     case ENODEV:
     case ENXIO:
@@ -173,6 +175,8 @@ std::string openErrorText(int errorNumber)
         return ::gai_strerror(errorNumber);
     if (errorNumber == EPROTONOSUPPORT)
         return "the configuration exchange cannot go through a Modbus TCP gateway; use tcp://";
+    if (errorNumber == EINVAL)
+        return "not a network line; use tcp://HOST:PORT or modbus-tcp://HOST:PORT";
     return std::strerror(errorNumber);
 }
 

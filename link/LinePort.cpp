@@ -13,6 +13,23 @@ LinePort::LinePort(Use use) : use_(use)
 
 LinePort::~LinePort() = default;
 
+std::unique_ptr<LineTransport> LinePort::openTransport(const LineAddress& address, int& error) const
+{
+    switch (address.kind) {
+    case LineAddress::Kind::Device:
+        return SerialDevice::open(address.device, use_ == Use::Configuration, error);
+    case LineAddress::Kind::RawTcp:
+        return TcpLine::connect(address.endpoint, connectTimeout_, error);
+    case LineAddress::Kind::ModbusTcp:
+        if (use_ == Use::Configuration) {
+            error = EPROTONOSUPPORT;
+            return nullptr;
+        }
+        return ModbusTcpLine::connect(address.endpoint, connectTimeout_, error);
+    }
+    return nullptr;
+}
+
 bool LinePort::open(const std::string& portName)
 {
     // A transport still open here would keep its device locked or its connection busy for the
@@ -21,18 +38,9 @@ bool LinePort::open(const std::string& portName)
 
     const std::string name = portName.rfind('/', 0) == 0 ? portName : ComPorts::devicePath(portName);
     const auto address = parseLineAddress(name);
-    int error = ENOENT;
-    if (!address) {
-        // A network name that is malformed: nothing to connect to.
-    } else if (address->kind == LineAddress::Kind::Device) {
-        transport_ = SerialDevice::open(address->device, use_ == Use::Configuration, error);
-    } else if (address->kind == LineAddress::Kind::RawTcp) {
-        transport_ = TcpLine::connect(address->endpoint, connectTimeout_, error);
-    } else if (use_ == Use::Configuration) {
-        error = EPROTONOSUPPORT;
-    } else {
-        transport_ = ModbusTcpLine::connect(address->endpoint, connectTimeout_, error);
-    }
+    int error = EINVAL;  // a network name that is malformed: nothing to connect to
+    if (address)
+        transport_ = openTransport(*address, error);
     if (!transport_) {
         lastOpenError_ = error;
         return false;

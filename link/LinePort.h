@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "LineAddress.h"
 #include "LineSettings.h"
 #include "LineTransport.h"
 
@@ -68,6 +69,8 @@ public:
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
 private:
+    std::unique_ptr<LineTransport> openTransport(const LineAddress& address, int& error) const;
+
     Use use_;
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
     std::unique_ptr<LineTransport> transport_;

@@ -23,8 +23,13 @@ std::unique_ptr<ModbusTcpLine> ModbusTcpLine::connect(const HostPort& endpoint, 
 
 void ModbusTcpLine::write(std::span<const std::uint8_t> bytes)
 {
-    const bool rtu = bytes.empty() || bytes.front() != ':';
-    const auto request = linePduOf(bytes, rtu);
+    // ':' starts every ASCII frame but also an RTU frame to address 58: the checksum decides.
+    bool rtu = bytes.empty() || bytes.front() != ':';
+    auto request = linePduOf(bytes, rtu);
+    if (!request && !rtu) {
+        rtu = true;
+        request = linePduOf(bytes, rtu);
+    }
     if (!request)
         return;
     const std::uint16_t transaction = nextTransaction_++;

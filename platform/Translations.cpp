@@ -20,6 +20,7 @@ const char* const kPortReasons[] = {
     QT_TRANSLATE_NOOP("ComPorts", "узел недоступен"),
     QT_TRANSLATE_NOOP("ComPorts", "имя узла не найдено"),
     QT_TRANSLATE_NOOP("ComPorts", "Modbus TCP не передаёт обмен конфигурацией: укажите tcp://"),
+    QT_TRANSLATE_NOOP("ComPorts", "неверное имя линии: нужно tcp://УЗЕЛ:ПОРТ или modbus-tcp://УЗЕЛ:ПОРТ"),
 };
 
 // Installed beside the program (bin/../share/qzv/translations); a program run from the build
