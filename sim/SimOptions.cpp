@@ -185,11 +185,13 @@ std::string applyTransducer(SimOptions& o, const std::optional<std::string>& val
 // reaches a simulator unless asked to.
 std::string applyListen(SimOptions& o, bool modbusTcp, const std::string& option, const std::optional<std::string>& value)
 {
+    if (!value)
+        return option + " needs a value";
     std::optional<HostPort> at;
-    if (value && !value->empty() && value->find(':') == std::string::npos) {
+    if (!value->empty() && value->find(':') == std::string::npos) {
         if (const auto port = parseNumber(*value, 65535))
             at = HostPort{"127.0.0.1", static_cast<std::uint16_t>(*port)};
-    } else if (value) {
+    } else {
         at = parseHostPort(*value, true);
     }
     if (!at)

@@ -122,6 +122,12 @@ TEST(SimOptions, NamesTheFirstFault)
         {{"--", "extra"}, "unknown option 'extra'"},
         {{"--pace=yes"}, "--pace takes no value"},
         {{"--device", "/dev/ttyUSB0", "--link", "/tmp/x"}, "--device and --link exclude each other"},
+        {{"--tcp-listen", "65536"}, "--tcp-listen needs [ADDR:]PORT (PORT 0..65535)"},
+        {{"--tcp-listen", "localhost:"}, "--tcp-listen needs [ADDR:]PORT (PORT 0..65535)"},
+        {{"--modbus-tcp-listen"}, "--modbus-tcp-listen needs a value"},
+        {{"--tcp-listen", "1", "--modbus-tcp-listen", "2"}, "--tcp-listen and --modbus-tcp-listen exclude each other"},
+        {{"--tcp-listen", "1", "--device", "/dev/ttyUSB0"}, "--tcp-listen excludes --device and --link"},
+        {{"--modbus-tcp-listen", "1", "--link", "/tmp/x"}, "--modbus-tcp-listen excludes --device and --link"},
         // Two faults: the earlier one is named.
         {{"--verbose", "--model", "99999"}, "unknown option '--verbose'"},
         {{"--model", "99999", "--verbose"}, "--model: '99999' is not a number from 0 to 65535"},
@@ -134,6 +140,32 @@ TEST(SimOptions, NamesTheFirstFault)
         EXPECT_FALSE(r.options) << c.error;
         EXPECT_EQ(r.error, c.error);
     }
+}
+
+// A bare port listens on the loopback only; an address is taken as given.
+TEST(SimOptions, NetworkLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        HostPort at;
+        bool modbusTcp;
+    };
+    const Case cases[] = {
+        {{"--tcp-listen", "15020"}, {"127.0.0.1", 15020}, false},
+        {{"--tcp-listen=0"}, {"127.0.0.1", 0}, false},
+        {{"--modbus-tcp-listen", "0.0.0.0:502"}, {"0.0.0.0", 502}, true},
+        {{"--modbus-tcp-listen", "[::1]:15021"}, {"::1", 15021}, true},
+        // Given twice, the last one counts.
+        {{"--tcp-listen", "1", "--tcp-listen", "2"}, {"127.0.0.1", 2}, false},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseCommandLine(c.args);
+        ASSERT_TRUE(r.options) << r.error;
+        ASSERT_TRUE(r.options->listen) << c.args[0];
+        EXPECT_EQ(r.options->listen->at, c.at) << c.args[0];
+        EXPECT_EQ(r.options->listen->modbusTcp, c.modbusTcp) << c.args[0];
+    }
+    EXPECT_FALSE(parseCommandLine({}).options->listen);
 }
 
 TEST(SimOptions, ValuesAreTakenAsGiven)

@@ -140,6 +140,31 @@ TEST(QzvPollNetwork, RowsOverEveryKindOfLine)
     }
 }
 
+// A spoilt reply crosses a serial device server as it is, and is judged so; a Modbus TCP gateway
+// cannot read it and passes nothing on, so the poll hears no reply.
+TEST(QzvPollNetwork, ASpoiltReplyThroughEachServer)
+{
+    struct Case {
+        const char* listen;
+        const char* counter;
+    };
+    const Case cases[] = {
+        {"--tcp-listen", "checksum errors"},
+        {"--modbus-tcp-listen", "no reply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listen);
+        QTemporaryDir dir;
+        Transducer t(dir, {"--model", "300", "--settings", "0x97", "--fault", "bad-checksum", "--fault-every", "2",
+                           c.listen, "0"});
+        const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.line(), QStringLiteral("--count"),
+                                   QStringLiteral("4"), QStringLiteral("--keep-going")});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(r.counter(QStringLiteral("good replies")), 2) << r.err.toStdString();
+        EXPECT_EQ(r.counter(QString::fromLatin1(c.counter)), 2) << r.err.toStdString();
+    }
+}
+
 // A line that cannot be reached is a port error with its reason, at once: nobody listening, a
 // host name that does not resolve, a name that is no line.
 TEST(QzvPollNetwork, UnreachableLinesArePortErrors)
