@@ -19,6 +19,30 @@
         <source>нет прав доступа: добавьте пользователя в группу dialout</source>
         <translation>permission denied: add the user to the dialout group</translation>
     </message>
+    <message>
+        <source>соединение отвергнуто: на этом порту узла никто не слушает</source>
+        <translation>connection refused: nothing listens at this port of the host</translation>
+    </message>
+    <message>
+        <source>узел не ответил за отведённое время</source>
+        <translation>the host did not answer in time</translation>
+    </message>
+    <message>
+        <source>узел недоступен</source>
+        <translation>the host cannot be reached</translation>
+    </message>
+    <message>
+        <source>имя узла не найдено</source>
+        <translation>the host name was not found</translation>
+    </message>
+    <message>
+        <source>Modbus TCP не передаёт обмен конфигурацией: укажите tcp://</source>
+        <translation>Modbus TCP cannot carry the configuration exchange: use tcp://</translation>
+    </message>
+    <message>
+        <source>неверное имя линии: нужно tcp://УЗЕЛ:ПОРТ или modbus-tcp://УЗЕЛ:ПОРТ</source>
+        <translation>not a line name: tcp://HOST:PORT or modbus-tcp://HOST:PORT is needed</translation>
+    </message>
 </context>
 <context>
     <name>FilePanel</name>
