@@ -7,8 +7,8 @@
 
 #include "Clock.h"
 #include "DeviceSettings.h"
-#include "LineScan.h"
 #include "LinePort.h"
+#include "LineScan.h"
 
 #include <QCoreApplication>
 #include <QProcess>

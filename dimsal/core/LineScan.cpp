@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "DeviceSettings.h"
+#include "LinePort.h"
 #include "LineSettings.h"
 #include "ModbusMaster.h"
-#include "LinePort.h"
 
 #include <QSocketNotifier>
 

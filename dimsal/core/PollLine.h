@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Bytes.h"
+#include "LinePort.h"
 #include "LineSettings.h"
 #include "PortSelector.h"
-#include "LinePort.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ReplyWatch.h"
 
 #include "Clock.h"
-#include "ModbusMaster.h"
 #include "LinePort.h"
+#include "ModbusMaster.h"
 
 #include <QSocketNotifier>
 

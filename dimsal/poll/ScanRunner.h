@@ -1,8 +1,8 @@
 #pragma once
 
+#include "LinePort.h"
 #include "LineScan.h"
 #include "PollOptions.h"
-#include "LinePort.h"
 
 #include <QObject>
 #include <QString>

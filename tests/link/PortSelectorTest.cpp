@@ -1,7 +1,7 @@
 #include "PortSelector.h"
 
-#include "PtyPeer.h"
 #include "LinePort.h"
+#include "PtyPeer.h"
 
 #include <cerrno>
 

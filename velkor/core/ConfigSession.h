@@ -4,11 +4,11 @@
 #include "ConfigFile.h"
 #include "FrameRecord.h"
 #include "DeviceSettings.h"
+#include "LinePort.h"
 #include "LineSettings.h"
 #include "LineStatistics.h"
 #include "PortSelector.h"
 #include "RegisterMap.h"
-#include "LinePort.h"
 
 #include <QByteArray>
 #include <QObject>

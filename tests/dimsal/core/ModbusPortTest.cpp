@@ -1,7 +1,7 @@
 #include "ModbusMaster.h"
 
-#include "PtyPeer.h"
 #include "LinePort.h"
+#include "PtyPeer.h"
 
 #include <gtest/gtest.h>
 

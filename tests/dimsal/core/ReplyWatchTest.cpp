@@ -3,11 +3,11 @@
 
 #include "CoreTestApp.h"
 #include "FixedClock.h"
+#include "LinePort.h"
 #include "LineWatch.h"
 #include "ModbusMaster.h"
 #include "PtyPeer.h"
 #include "ReplyWatch.h"
-#include "LinePort.h"
 
 #include <gtest/gtest.h>
 

@@ -44,6 +44,9 @@ TEST(PollOptions, ReadsEveryOption)
         {{"--format", "csv"}, [](const PollOptions& o) { return o.format == PollOptions::Format::Csv; }},
         {{"--keep-going", "--quiet"}, [](const PollOptions& o) { return o.keepGoing && o.quiet; }},
         {{"--silent-turns", "5"}, [](const PollOptions& o) { return o.silentTurns == 5u; }},
+        {{"--port", "modbus-tcp://gw:502", "--connect-timeout", "500"},
+         [](const PollOptions& o) { return o.port == "modbus-tcp://gw:502" && o.connectTimeoutMs == 500u; }},
+        {{}, [](const PollOptions& o) { return o.connectTimeoutMs == 3000u; }},
     };
     for (const Case& c : cases) {
         const auto r = parsePollOptions(QStringList{QStringLiteral("c.dat")} + c.args);
@@ -112,6 +115,7 @@ TEST(PollOptions, NamesTheFirstFault)
         {{"c.dat", "--current", "nan"}, "--current: 'nan' is not a positive number"},
         {{"c.dat", "--format", "json"}, "--format: 'json' is not tsv, csv or influx"},
         {{"c.dat", "--port", ""}, "--port: '' is not a port"},
+        {{"c.dat", "--connect-timeout", "0"}, "--connect-timeout: '0' is not a time in milliseconds"},
         {{"c.dat", "--log="}, "--log: '' is not a file name"},
         {{"c.dat", "--quiet=yes"}, "--quiet takes no value"},
         {{"c.dat", "--verbose=2"}, "unknown option '--verbose=2'"},
