@@ -17,6 +17,9 @@ constexpr std::size_t kOneRegisterData = 2;
 // The shortest reply there is: an exception (address, function, code, checksum).
 constexpr std::size_t kExceptionAscii = 11;
 constexpr std::size_t kExceptionRtu = 5;
+// Modbus exception codes a gateway sends in place of a unit behind it.
+constexpr std::uint8_t kGatewayPathUnavailable = 0x0A;
+constexpr std::uint8_t kGatewayTargetSilent = 0x0B;
 
 bool rtuOf(std::uint8_t settings)
 {
@@ -188,6 +191,11 @@ std::optional<ScanFinding> LineScan::judge(const ScanProbe& probe, const Bytes& 
     finding.probe = probe;
     const bool fromIt = detail.hasAddress && detail.address == probe.address
         && received.size() <= expectedReplyLength(kOneRegisterData, rtuOf(probe.settings));
+    // A Modbus gateway answers these for a unit behind it that did not: silence on its line, or
+    // a scan through a gateway would find every address.
+    if (fromIt && judgement.status == ReplyStatus::Exception
+        && (judgement.exceptionCode == kGatewayPathUnavailable || judgement.exceptionCode == kGatewayTargetSilent))
+        return std::nullopt;
     if (fromIt && judgement.status == ReplyStatus::Ok) {
         finding.answer = ScanFinding::Answer::Data;
     } else if (fromIt && judgement.status == ReplyStatus::Exception) {

@@ -102,6 +102,9 @@ TEST(ScanJudgement, WhatAnsweredAProbe)
         {"ascii data", ascii, asciiData, Answer::Data},
         {"ascii in an rtu scan", rtu, asciiData, Answer::Garbled},
         {"silence", rtu, {}, std::nullopt},
+        // A Modbus gateway speaks for a unit behind it that did not answer: silence on its line.
+        {"gateway path unavailable", rtu, FrameCodec::rtuFrame(Bytes{3, 0x84, 0x0A}), std::nullopt},
+        {"gateway target failed to respond", ascii, FrameCodec::asciiFrame(Bytes{3, 0x84, 0x0B}), std::nullopt},
     };
     for (const Case& c : cases) {
         const auto finding = LineScan::judge(c.probe, c.received);
