@@ -28,7 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -201,6 +204,42 @@ TEST_F(ConfigDialogTest, RechoosingTheOpenPortDoesNothing)
     EXPECT_EQ(d.session().ports().openName(), "COM1");
     // Not reopened: what waited on the line is still there (a reopen would have drained it).
     EXPECT_EQ(d.session().port().readAvailable(64).size(), 7u);
+}
+
+// A Modbus TCP gateway works for the monitor, so picking it is not a quiet fall-back: the person
+// is told why, and the serial device server in use carries on.
+TEST_F(ConfigDialogTest, PickingAModbusTcpGatewayIsExplainedAndThePortInUseStays)
+{
+    const SimProcess server({"--model", "100", "--tcp-listen", "0"});
+    const SimProcess gateway({"--model", "100", "--modbus-tcp-listen", "0"});
+    mapComPort(1, server.devicePath());
+    mapComPort(2, gateway.devicePath());
+    ConfigDialog& d = open();
+    ASSERT_EQ(d.session().ports().openName(), "COM1");
+    ASSERT_TRUE(prompter.boxes.empty());
+
+    choosePort("COM2");
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "COM2 ведёт к шлюзу Modbus TCP: обмен конфигурацией идёт только по линии tcp:// "
+                                      "(сервер последовательного порта)");
+    EXPECT_EQ(prompter.boxes[0].caption, "Ошибка");
+    EXPECT_EQ(prompter.boxes[0].buttons, PromptButtons::Ok);
+    EXPECT_EQ(portCombo()->currentText(), "COM1");
+    EXPECT_EQ(d.session().ports().chosenName(), "COM1");
+    EXPECT_EQ(d.session().ports().openName(), "COM1");
+    EXPECT_EQ(d.session().port().openedName(), server.devicePath());
+    EXPECT_EQ(portCombo()->itemData(1, Qt::ToolTipRole).toString(),
+              QString::fromStdString("COM2: " + gateway.devicePath())
+                  + "\nModbus TCP не передаёт обмен конфигурацией: укажите tcp://");
+
+    // The connection made again after the attempt is the one the server answers on.
+    d.startRead();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (d.session().port().queuedBytes() < 13 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const Bytes reply = d.session().port().readAvailable(64);
+    EXPECT_EQ(std::string(reply.begin(), reply.end()), ":01E40064B7\r\n");  // model 100 names itself
+    EXPECT_EQ(prompter.boxes.size(), 1u);
 }
 
 // ---------------------------------------------------------------- controls of the form

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,8 +122,27 @@ protected:
         s.setDeviceId(100);
         events.clear();
     }
-    // Waits until the simulated transducer's reply of `chars` characters is on the line.
-    void awaitReply(std::size_t chars) { ASSERT_TRUE(watch->waitQueued(chars)) << chars; }
+    // Waits until the simulated transducer's reply of `chars` characters is on the line. A network
+    // line has no pty to watch beside the session: its own port is asked, which takes nothing.
+    void awaitReply(std::size_t chars)
+    {
+        if (watch) {
+            ASSERT_TRUE(watch->waitQueued(chars)) << chars;
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (session->port().queuedBytes() < chars && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GE(session->port().queuedBytes(), chars);
+    }
+    // qzv-sim serving its line over the network, its name (tcp://... or modbus-tcp://...) behind
+    // COM1.
+    ConfigSession& startOnNetworkSim(std::vector<std::string> args)
+    {
+        sim = std::make_unique<SimProcess>(std::move(args));
+        mapComPort(1, sim->devicePath());
+        return create();
+    }
     // Reads a simulated transducer: the identification, then `dataChars` characters of data.
     void readSimulated(ConfigSession& s, std::size_t dataChars)
     {
@@ -535,6 +557,71 @@ TEST_F(ConfigSessionTest, NoPortMeansNoReply)
     events.clear();
     s.onReplyDeadline();
     expectOnly("error: Преобразователь не отвечает");
+}
+
+// ---------------------------------------------------------------- lines behind the network
+
+TEST_F(ConfigSessionTest, SerialDeviceServerCarriesTheReadAndTheWrite)
+{
+    ConfigSession& s = startOnNetworkSim(
+        {"--model", "100", "--address", "7", "--settings", "0xD5", "--network", "0x20", "--tcp-listen", "0"});
+    ASSERT_EQ(sim->devicePath().rfind("tcp://127.0.0.1:", 0), 0u) << sim->devicePath();
+    ASSERT_TRUE(s.port().isOpen());
+    EXPECT_EQ(s.ports().openName(), "COM1");
+    EXPECT_EQ(s.port().openedName(), sim->devicePath());
+
+    readSimulated(s, kModel100Chars);
+    EXPECT_EQ(events, (std::vector<std::string>{"progress 0", "map QZV_1XX.dat", "read data"}));
+    EXPECT_EQ(s.deviceId(), 100);
+    const auto read = decodeDeviceBlock(s.configBlock(), 20, 11);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->settings, (DeviceSettings{7, 0xD5, 2, NetworkMode::ThreeWire}));
+
+    events.clear();
+    DeviceSettings settings = read->settings;
+    settings.address = 12;
+    s.startWrite([&] { return settings; });
+    awaitReply(kModel100Chars);  // the echo is as long as the request
+    s.onReplyDeadline();
+    EXPECT_EQ(events, (std::vector<std::string>{"progress 0", "echo matched"}));
+    EXPECT_EQ(s.configBlock()[0], 12);
+    ASSERT_TRUE(s.transducerImage().has_value());
+    EXPECT_EQ(s.transducerImage()->settings.address, 12);
+}
+
+// A Modbus TCP gateway carries polls, not the vendor's frames: the session does not take it, says
+// why in the tooltip, and the search goes on to the next port.
+TEST_F(ConfigSessionTest, ModbusTcpGatewayIsRefusedAndTheSearchGoesOn)
+{
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--model", "100", "--modbus-tcp-listen", "0"});
+    const std::string gateway = sim->devicePath();
+    ASSERT_EQ(gateway.rfind("modbus-tcp://127.0.0.1:", 0), 0u) << gateway;
+    mapComPort(1, gateway);
+    PtyPeer second;
+    mapComPort(2, second.slavePath());
+    ConfigSession& s = create();
+    EXPECT_EQ(s.ports().lastOpenError("COM1"), EPROTONOSUPPORT);
+    EXPECT_EQ(s.ports().toolTip("COM1"),
+              "COM1: " + gateway + "\nModbus TCP не передаёт обмен конфигурацией: укажите tcp://");
+    EXPECT_EQ(s.ports().openName(), "COM2");
+    EXPECT_EQ(s.port().openedName(), second.slavePath());
+
+    // Picked by name it is refused again, and the port in use stays.
+    s.switchPort("COM1");
+    EXPECT_EQ(s.ports().openName(), "COM2");
+    EXPECT_EQ(s.ports().chosenName(), "COM2");
+    EXPECT_EQ(s.ports().lastOpenError("COM1"), EPROTONOSUPPORT);
+    EXPECT_EQ(s.port().openedName(), second.slavePath());
+
+    // Alone on the machine it leaves the session without a port.
+    clearComPorts();
+    mapComPort(1, gateway);
+    session.reset();
+    ConfigSession& alone = create();
+    EXPECT_FALSE(alone.port().isOpen());
+    EXPECT_EQ(alone.ports().openName(), "НЕТ");
+    EXPECT_EQ(alone.ports().lastOpenError("COM1"), EPROTONOSUPPORT);
+    expectNothingReported();
 }
 
 struct Damage {
