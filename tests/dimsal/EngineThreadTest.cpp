@@ -25,28 +25,8 @@ namespace {
 
 class EngineThread : public MonitorFixture {
 protected:
-    void openOnOwnThread()
-    {
-        dialog = std::make_unique<MonitorDialog>(prompter, systemClock, PollEngine::Placement::OwnThread);
-        useLinkedTrend();
-        dialog->show();
-    }
     template <typename Work> auto onEngine(Work&& work) { return dialog->engine().call(std::forward<Work>(work)); }
     unsigned replies() { return onEngine([](PollSession& s) { return s.replyCount(); }); }
-
-    // Runs the window's events until `done` or a generous limit (a wait, not a timing claim).
-    static bool runWindowUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer since;
-        since.start();
-        while (!done() && since.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return done();
-    }
-
-    SystemClock systemClock;
 };
 
 TEST_F(EngineThread, TheCycleRunsOnItsOwnThreadAndTheWindowAndViewsShowIt)

@@ -3,18 +3,14 @@
 // a server that goes away ends polling with the box of a reply that never came, as a simulator
 // on a pty that is killed does.
 
-#include "Clock.h"
 #include "MonitorFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -105,20 +101,8 @@ TEST_F(EngineThreadLine, ServerKilledWhilePollingEndsWithOneBox)
 {
     auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--model", "300", "--tcp-listen", "0"});
     mapComPort(1, sim->devicePath());
-    SystemClock systemClock;
-    dialog = std::make_unique<MonitorDialog>(prompter, systemClock, PollEngine::Placement::OwnThread);
-    useLinkedTrend();
-    dialog->show();
+    openOnOwnThread();
     loadConfig(300, 0x15);
-    const auto runWindowUntil = [](const std::function<bool()>& done) {
-        QElapsedTimer since;
-        since.start();
-        while (!done() && since.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return done();
-    };
     const auto state = [this] { return dialog->engine().call([](PollSession& s) { return s.state(); }); };
 
     control<QPushButton>(1094)->click();

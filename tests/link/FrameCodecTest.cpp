@@ -1,22 +1,10 @@
 #include "FrameCodec.h"
 
+#include "ByteLiterals.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-namespace {
-
-Bytes bytesOf(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-} // namespace
 
 TEST(FrameCodecDigits, NibbleToDigit)
 {

@@ -1,5 +1,6 @@
 #include "LinePort.h"
 
+#include "ByteLiterals.h"
 #include "ComPorts.h"
 #include "PtyPeer.h"
 
@@ -32,14 +33,6 @@ LineSettings settings(const char* text)
     const auto parsed = parseSettingsText(text);
     EXPECT_TRUE(parsed) << text;
     return parsed.value_or(LineSettings{});
-}
-
-Bytes bytesOf(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
 }
 
 struct PtyPort : ::testing::Test {

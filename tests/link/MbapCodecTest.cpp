@@ -1,5 +1,6 @@
 #include "MbapCodec.h"
 
+#include "ByteLiterals.h"
 #include "FrameCodec.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +9,6 @@
 #include <string>
 
 namespace {
-
-Bytes bytesOf(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes joined(Bytes first, const Bytes& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 
 // Read Input Registers to address 1, registers 0..9: the poll request as it goes on the wire.
 const Bytes kReadPdu = bytesOf({0x04, 0x00, 0x00, 0x00, 0x0A});

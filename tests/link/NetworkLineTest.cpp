@@ -2,6 +2,7 @@
 // passes bytes as they are, and a Modbus TCP gateway, each played by a scripted peer.
 #include "LinePort.h"
 
+#include "ByteLiterals.h"
 #include "ComPorts.h"
 #include "FrameCodec.h"
 #include "LineSettings.h"
@@ -27,22 +28,6 @@ namespace {
 
 // Generous: the loopback hands bytes over at once, a loaded machine may take its time.
 constexpr int kWaitMs = 5000;
-
-Bytes bytesOf(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes joined(Bytes first, const Bytes& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 
 // An MBAP frame built here byte by byte, so the line's own encoder is not its own witness.
 Bytes mbap(std::uint16_t transaction, std::uint8_t unit, const Bytes& pdu)

@@ -1,5 +1,4 @@
-#include "CoreTestApp.h"
-#include "PtyPeer.h"
+#include "PollProgram.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -12,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,56 +20,6 @@
 // that goes away and comes back, and the independent mbpoll asking the simulator's gateway.
 
 namespace {
-
-struct PollRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    QStringList rows() const { return out.split(u'\n', Qt::SkipEmptyParts); }
-    int counter(const QString& name) const
-    {
-        const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(name) + QStringLiteral(": (\\d+)"),
-                                      QRegularExpression::MultilineOption);
-        const auto m = line.match(err);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-};
-
-QString pollProgram()
-{
-    return QString::fromLocal8Bit(qgetenv("QZV_POLL"));
-}
-
-PollRun runPoll(const QStringList& args)
-{
-    coreTestApp();
-    QProcess p;
-    p.start(pollProgram(), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    PollRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-// A simulator with its configuration file beside it; `line` is what it printed: a pty's path or
-// the network line's name.
-struct Transducer {
-    Transducer(const QTemporaryDir& dir, std::vector<std::string> args, const QString& name = QStringLiteral("c.dat"))
-        : configPath(dir.filePath(name))
-    {
-        args.push_back("--save-config");
-        args.push_back(configPath.toStdString());
-        sim.emplace(args);
-        EXPECT_TRUE(QFile::exists(configPath)) << configPath.toStdString();
-    }
-    QString line() const { return QString::fromStdString(sim->devicePath()); }
-
-    QString configPath;
-    std::optional<SimProcess> sim;
-};
 
 // A loopback port nobody listens on now.
 quint16 freeLoopbackPort()
@@ -130,8 +77,8 @@ TEST(QzvPollNetwork, RowsOverEveryKindOfLine)
             args.push_back("0");
         }
         Transducer t(dir, args);
-        EXPECT_TRUE(t.line().startsWith(QString::fromLatin1(c.scheme))) << t.line().toStdString();
-        const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.line(), QStringLiteral("--count"),
+        EXPECT_TRUE(t.port().startsWith(QString::fromLatin1(c.scheme))) << t.port().toStdString();
+        const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
                                    QStringLiteral("4")});
         expectRows(r, 4);
         if (ptyHeader.isEmpty())
@@ -157,7 +104,7 @@ TEST(QzvPollNetwork, ASpoiltReplyThroughEachServer)
         QTemporaryDir dir;
         Transducer t(dir, {"--model", "300", "--settings", "0x97", "--fault", "bad-checksum", "--fault-every", "2",
                            c.listen, "0"});
-        const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.line(), QStringLiteral("--count"),
+        const PollRun r = runPoll({t.configPath, QStringLiteral("--port"), t.port(), QStringLiteral("--count"),
                                    QStringLiteral("4"), QStringLiteral("--keep-going")});
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_EQ(r.counter(QStringLiteral("good replies")), 2) << r.err.toStdString();
@@ -200,39 +147,22 @@ TEST(QzvPollNetwork, KeepGoingReconnectsWhenTheServerIsBack)
 {
     QTemporaryDir dir;
     std::optional<Transducer> t(std::in_place, dir, std::vector<std::string>{"--model", "300", "--tcp-listen", "0"});
-    const QString line = t->line();
+    const QString line = t->port();
     const std::string at = line.mid(QStringLiteral("tcp://").size()).toStdString();
 
-    coreTestApp();
-    QProcess poll;
-    poll.start(pollProgram(), {t->configPath, QStringLiteral("--port"), line, QStringLiteral("--period"),
-                               QStringLiteral("250"), QStringLiteral("--keep-going")});
-    ASSERT_TRUE(poll.waitForStarted());
-    QByteArray out;
-    QByteArray err;
-    auto readUntil = [&](const std::function<bool()>& done, int maxMs) {
-        const QDeadlineTimer deadline(maxMs);
-        while (!done() && !deadline.hasExpired()) {
-            poll.waitForReadyRead(static_cast<int>(std::min<qint64>(50, deadline.remainingTime())));
-            out += poll.readAllStandardOutput();
-            err += poll.readAllStandardError();
-        }
-        return done();
-    };
-    ASSERT_TRUE(readUntil([&] { return out.count('\n') >= 5; }, 10000)) << err.toStdString();
+    LivePoll poll({t->configPath, QStringLiteral("--port"), line, QStringLiteral("--period"), QStringLiteral("250"),
+                   QStringLiteral("--keep-going")});
+    const QByteArray& out = poll.out;
+    const QByteArray& err = poll.err;
+    ASSERT_TRUE(poll.readUntil([&] { return out.count('\n') >= 5; }, 10000)) << err.toStdString();
     t.reset();
-    ASSERT_TRUE(readUntil([&] { return err.contains("has gone"); }, 10000)) << err.toStdString();
+    ASSERT_TRUE(poll.readUntil([&] { return err.contains("has gone"); }, 10000)) << err.toStdString();
     const qsizetype rowsBefore = out.count('\n');
     t.emplace(dir, std::vector<std::string>{"--model", "300", "--tcp-listen", at}, QStringLiteral("again.dat"));
-    EXPECT_EQ(t->line(), line);
-    EXPECT_TRUE(readUntil([&] { return out.count('\n') >= rowsBefore + 5; }, 10000)) << err.toStdString();
+    EXPECT_EQ(t->port(), line);
+    EXPECT_TRUE(poll.readUntil([&] { return out.count('\n') >= rowsBefore + 5; }, 10000)) << err.toStdString();
 
-    ::kill(static_cast<pid_t>(poll.processId()), SIGTERM);
-    ASSERT_TRUE(poll.waitForFinished(10000));
-    PollRun r;
-    r.exitCode = poll.exitCode();
-    r.out = QString::fromUtf8(out + poll.readAllStandardOutput());
-    r.err = QString::fromUtf8(err + poll.readAllStandardError());
+    const PollRun r = poll.stop();
     EXPECT_LE(r.counter(QStringLiteral("no reply")), 1);
     EXPECT_EQ(r.err.count(QStringLiteral("has gone")), 1) << r.err.toStdString();
     EXPECT_EQ(r.err.count(QStringLiteral("is back")), 1) << r.err.toStdString();
@@ -280,7 +210,7 @@ TEST(QzvPollNetwork, MbpollReadsTheSimulatorsGateway)
         GTEST_SKIP() << "mbpoll is not installed";
     QTemporaryDir dir;
     Transducer t(dir, {"--model", "300", "--settings", "0x97", "--modbus-tcp-listen", "0"});
-    const QString port = t.line().section(u':', -1);
+    const QString port = t.port().section(u':', -1);
     auto ask = [&](const QString& address) {
         QProcess p;
         p.start(mbpoll, {QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-a"), address,

@@ -1,5 +1,4 @@
-#include "CoreTestApp.h"
-#include "PtyPeer.h"
+#include "PollProgram.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -22,67 +21,6 @@
 // messages, its summary and its exit status.
 
 namespace {
-
-struct PollRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    QStringList rows() const { return out.split(u'\n', Qt::SkipEmptyParts); }
-    // A counter of the summary ("good replies: 5" gives 5); -1 when the line is missing.
-    int counter(const QString& name) const
-    {
-        const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(name) + QStringLiteral(": (\\d+)"),
-                                      QRegularExpression::MultilineOption);
-        const auto m = line.match(err);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-    // min, median, p95, max of the summary, in milliseconds.
-    std::vector<double> responseTimes() const
-    {
-        const auto m = QRegularExpression(QStringLiteral("response time ms: min ([\\d.]+) / median ([\\d.]+) / p95 "
-                                                         "([\\d.]+) / max ([\\d.]+)"))
-                           .match(err);
-        if (!m.hasMatch())
-            return {};
-        return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
-    }
-};
-
-QString pollProgram()
-{
-    return QString::fromLocal8Bit(qgetenv("QZV_POLL"));
-}
-
-PollRun runPoll(const QStringList& args)
-{
-    coreTestApp();
-    QProcess p;
-    p.start(pollProgram(), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    PollRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-// A simulated transducer with its configuration file written beside it.
-struct Transducer {
-    Transducer(const QTemporaryDir& dir, std::vector<std::string> args, const QString& name = QStringLiteral("c.dat"))
-        : configPath(dir.filePath(name))
-    {
-        args.push_back("--save-config");
-        args.push_back(configPath.toStdString());
-        sim.emplace(args);
-        // The simulator writes the file before it prints its path, which SimProcess has waited for.
-        EXPECT_TRUE(QFile::exists(configPath)) << configPath.toStdString();
-    }
-    QString port() const { return QString::fromStdString(sim->devicePath()); }
-
-    QString configPath;
-    std::optional<SimProcess> sim;
-};
 
 // The names of the values a model 300 gives, as the monitor's log header has them; model 401 adds F.
 const QString kNames300 = QStringLiteral(
@@ -307,37 +245,19 @@ TEST(QzvPoll, KeepGoingReopensAPortWhoseDeviceCameBack)
     std::optional<Transducer> t(std::in_place, dir, std::vector<std::string>{"--model", "300", "--link", link});
     const QString configPath = t->configPath;
 
-    coreTestApp();
-    QProcess poll;
-    poll.start(pollProgram(), {configPath, QStringLiteral("--port"), QString::fromStdString(link),
-                               QStringLiteral("--period"), QStringLiteral("250"), QStringLiteral("--keep-going")});
-    ASSERT_TRUE(poll.waitForStarted());
-    QByteArray out;
-    QByteArray err;
-    // Collects what the poller writes until `done` holds, for at most `maxMs`.
-    auto readUntil = [&](const std::function<bool()>& done, int maxMs) {
-        const QDeadlineTimer deadline(maxMs);
-        while (!done() && !deadline.hasExpired()) {
-            poll.waitForReadyRead(static_cast<int>(std::min<qint64>(50, deadline.remainingTime())));
-            out += poll.readAllStandardOutput();
-            err += poll.readAllStandardError();
-        }
-        return done();
-    };
-    ASSERT_TRUE(readUntil([&] { return out.count('\n') >= 5; }, 10000)) << out.toStdString();
+    LivePoll poll({configPath, QStringLiteral("--port"), QString::fromStdString(link), QStringLiteral("--period"),
+                   QStringLiteral("250"), QStringLiteral("--keep-going")});
+    const QByteArray& out = poll.out;
+    const QByteArray& err = poll.err;
+    ASSERT_TRUE(poll.readUntil([&] { return out.count('\n') >= 5; }, 10000)) << out.toStdString();
     t.reset();  // SIGTERM: the simulator closes its pty and removes the link
     // The simulator comes back only once the poller has seen it go.
-    ASSERT_TRUE(readUntil([&] { return err.contains("has gone"); }, 10000)) << err.toStdString();
+    ASSERT_TRUE(poll.readUntil([&] { return err.contains("has gone"); }, 10000)) << err.toStdString();
     const qsizetype rowsBefore = out.count('\n');
     t.emplace(dir, std::vector<std::string>{"--model", "300", "--link", link}, QStringLiteral("again.dat"));
-    EXPECT_TRUE(readUntil([&] { return out.count('\n') >= rowsBefore + 5; }, 10000)) << err.toStdString();
+    EXPECT_TRUE(poll.readUntil([&] { return out.count('\n') >= rowsBefore + 5; }, 10000)) << err.toStdString();
 
-    ::kill(static_cast<pid_t>(poll.processId()), SIGTERM);
-    ASSERT_TRUE(poll.waitForFinished(10000));
-    PollRun r;
-    r.exitCode = poll.exitCode();
-    r.out = QString::fromUtf8(out + poll.readAllStandardOutput());
-    r.err = QString::fromUtf8(err + poll.readAllStandardError());
+    const PollRun r = poll.stop();
     // The simulator may go between a reply and the next request, or swallow one request.
     EXPECT_LE(r.counter(QStringLiteral("no reply")), 1);
     EXPECT_EQ(r.exitCode, r.counter(QStringLiteral("no reply")) == 1 ? 1 : 0);

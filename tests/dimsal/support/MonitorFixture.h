@@ -4,6 +4,7 @@
 // mapped, a fixed clock, the scripted prompter, configuration files written as velkor saves
 // them, and ticks fired once the transducer has answered.
 
+#include "Clock.h"
 #include "ComPorts.h"
 #include "ConfigFile.h"
 #include "ControlIds.h"
@@ -22,10 +23,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 class MonitorFixture : public ::testing::Test {
@@ -51,6 +55,24 @@ protected:
         dialog = std::make_unique<MonitorDialog>(prompter, clock);
         useLinkedTrend();
         dialog->show();
+    }
+    // As the program runs it: the engine on a thread of its own, real time.
+    void openOnOwnThread()
+    {
+        dialog = std::make_unique<MonitorDialog>(prompter, systemClock, PollEngine::Placement::OwnThread);
+        useLinkedTrend();
+        dialog->show();
+    }
+    // Runs the window's events until `done` or a generous limit (a wait, not a timing claim).
+    static bool runWindowUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer since;
+        since.start();
+        while (!done() && since.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return done();
     }
     PollSession& session() { return dialog->session(); }
     // The trend this test program links, instead of the module beside the real program.
@@ -102,5 +124,6 @@ protected:
     QTemporaryDir home;
     ScriptedPrompter prompter;
     FixedClock clock;
+    SystemClock systemClock;  // openOnOwnThread's
     std::unique_ptr<MonitorDialog> dialog;
 };
