@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,14 @@ void writeWithin(int fd, std::span<const std::uint8_t> bytes, int waitMs, bool s
         if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
             return;
     }
+}
+
+std::size_t queuedOn(int fd)
+{
+    int queued = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0)
+        return 0;
+    return static_cast<std::size_t>(queued);
 }
 
 bool descriptorHungUp(int fd)

@@ -98,10 +98,7 @@ void SerialDevice::write(std::span<const std::uint8_t> bytes)
 
 std::size_t SerialDevice::queuedBytes() const
 {
-    int queued = 0;
-    if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued <= 0)
-        return 0;
-    return static_cast<std::size_t>(queued);
+    return queuedOn(fd_);
 }
 
 Bytes SerialDevice::readAvailable(std::size_t maxBytes)

@@ -10,7 +10,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,10 +99,7 @@ void TcpLine::write(std::span<const std::uint8_t> bytes)
 
 std::size_t TcpLine::queuedBytes() const
 {
-    int queued = 0;
-    if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued <= 0)
-        return 0;
-    return static_cast<std::size_t>(queued);
+    return queuedOn(fd_);
 }
 
 Bytes TcpLine::readAvailable(std::size_t maxBytes)
