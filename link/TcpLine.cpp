@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,19 +64,78 @@ int connectTo(const addrinfo& address, SteadyClock::time_point deadline, int& er
     return fd;
 }
 
+// What the system's resolver is asked, kept where the resolver's own thread can use it as long
+// as it works on it.
+struct Lookup {
+    std::string host;
+    std::string service;
+    addrinfo hints{};
+    gaicb request{};
+};
+
+// Lookups given up at their deadline that the resolver would not cancel: it still writes into
+// them, so they stay (a few bytes for each DNS server that never answered).
+void abandon(std::unique_ptr<Lookup> lookup)
+{
+    static std::mutex guard;
+    static std::vector<std::unique_ptr<Lookup>> lookups;
+    const std::lock_guard lock(guard);
+    lookups.push_back(std::move(lookup));
+}
+
+// The addresses of `endpoint` by `deadline`: 0 and `found` to be freed, an errno (ETIMEDOUT when a
+// DNS server did not answer in time, which would otherwise hold the open for many seconds) or a
+// negative getaddrinfo code.
+int resolve(const HostPort& endpoint, SteadyClock::time_point deadline, addrinfo*& found)
+{
+    auto lookup = std::make_unique<Lookup>();
+    lookup->host = endpoint.host;
+    lookup->service = std::to_string(endpoint.port);
+    lookup->hints.ai_family = AF_UNSPEC;
+    lookup->hints.ai_socktype = SOCK_STREAM;
+    lookup->hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    auto status = [](int code) { return code == EAI_SYSTEM ? errno : code; };
+
+    // An address needs no resolver: answered at once, without a thread.
+    addrinfo numeric = lookup->hints;
+    numeric.ai_flags |= AI_NUMERICHOST;
+    const int direct = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &numeric, &found);
+    if (direct != EAI_NONAME)
+        return status(direct);
+
+    lookup->request.ar_name = lookup->host.c_str();
+    lookup->request.ar_service = lookup->service.c_str();
+    lookup->request.ar_request = &lookup->hints;
+    gaicb* requests[] = {&lookup->request};
+    if (const int started = ::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); started != 0)
+        return status(started);
+    for (;;) {
+        const auto left = std::max(std::chrono::nanoseconds(0), deadline - SteadyClock::now());
+        const timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        const int waited = ::gai_suspend(requests, 1, &wait);
+        if (waited == EAI_INTR)
+            continue;
+        if (waited == EAI_AGAIN && ::gai_error(&lookup->request) == EAI_INPROGRESS) {
+            if (::gai_cancel(&lookup->request) != EAI_CANCELED)
+                abandon(std::move(lookup));
+            return ETIMEDOUT;
+        }
+        break;
+    }
+    if (const int result = ::gai_error(&lookup->request); result != 0)
+        return status(result);
+    found = lookup->request.ar_result;
+    return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<TcpLine> TcpLine::connect(const HostPort& endpoint, std::chrono::milliseconds timeout, int& error)
 {
     const auto deadline = SteadyClock::now() + timeout;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
     addrinfo* found = nullptr;
-    const std::string service = std::to_string(endpoint.port);
-    if (const int resolved = ::getaddrinfo(endpoint.host.c_str(), service.c_str(), &hints, &found); resolved != 0) {
-        error = resolved == EAI_SYSTEM ? errno : resolved;
+    if (const int resolved = resolve(endpoint, deadline, found); resolved != 0) {
+        error = resolved;
         return nullptr;
     }
     error = ETIMEDOUT;

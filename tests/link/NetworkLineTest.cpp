@@ -336,6 +336,19 @@ TEST_P(EitherNetworkLine, RefusedConnectionIsToldAsSuch)
         << ComPorts::openFailureReason(port.lastOpenError());
 }
 
+// A name goes to the resolver, and each address it gives is tried in turn (localhost may be ::1
+// first, where nobody listens).
+TEST_P(EitherNetworkLine, HostNameIsResolved)
+{
+    TcpPeer peer;
+    std::string name = peer.name(GetParam());
+    name.replace(name.find("127.0.0.1"), 9, "localhost");
+    LinePort port;
+    ASSERT_TRUE(port.open(name)) << ComPorts::openErrorText(port.lastOpenError());
+    EXPECT_EQ(port.openedName(), name);
+    EXPECT_TRUE(peer.accept());
+}
+
 // The host name goes to the resolver, whose own code comes back (negative, never an errno).
 TEST_P(EitherNetworkLine, NameThatDoesNotResolve)
 {
