@@ -10,9 +10,9 @@
 // server owns the real port's speed and parity, so the line takes any settings as given.
 class TcpLine final : public LineTransport {
 public:
-    // Connects without blocking past `timeout`, the name lookup included; TCP_NODELAY on. On failure `error` is the errno
-    // (ECONNREFUSED, ETIMEDOUT, ...) or, when the host name did not resolve, a getaddrinfo code
-    // (negative; see openErrorText).
+    // Connects without blocking past `timeout`, the name lookup included; TCP_NODELAY on. On
+    // failure `error` is the errno (ECONNREFUSED, ETIMEDOUT, ...) or, when the host name did not
+    // resolve, a getaddrinfo code (negative; see openErrorText).
     static std::unique_ptr<TcpLine> connect(const HostPort& endpoint, std::chrono::milliseconds timeout, int& error);
     ~TcpLine() override;
     TcpLine(const TcpLine&) = delete;
