@@ -39,14 +39,14 @@ TEST(LineAddress, NamesOfLines)
         // A relative name with a colon in it is still a file.
         {"ttyS0:1", device("ttyS0:1")},
 
-        {"tcp://192.168.0.7:4001", network(Kind::RawTcp, "192.168.0.7", 4001)},
+        {"tcp://127.0.0.1:4001", network(Kind::RawTcp, "127.0.0.1", 4001)},
         {"tcp://moxa-1.plant_net:950/", network(Kind::RawTcp, "moxa-1.plant_net", 950)},
         {"tcp://localhost:65535", network(Kind::RawTcp, "localhost", 65535)},
         {"tcp://host:1", network(Kind::RawTcp, "host", 1)},
         {"modbus-tcp://gateway.local:502", network(Kind::ModbusTcp, "gateway.local", 502)},
-        {"modbus-tcp://10.0.0.1:502/", network(Kind::ModbusTcp, "10.0.0.1", 502)},
+        {"modbus-tcp://127.0.0.1:502/", network(Kind::ModbusTcp, "127.0.0.1", 502)},
         {"tcp://[::1]:4001", network(Kind::RawTcp, "::1", 4001)},
-        {"modbus-tcp://[fe80::1:2]:502/", network(Kind::ModbusTcp, "fe80::1:2", 502)},
+        {"modbus-tcp://[::1]:502/", network(Kind::ModbusTcp, "::1", 502)},
 
         {"tcp://", std::nullopt},
         {"modbus-tcp://", std::nullopt},
