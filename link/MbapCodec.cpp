@@ -52,6 +52,25 @@ MbapScan scanMbap(std::span<const std::uint8_t> bytes)
     return scan;
 }
 
+std::vector<MbapFrame> takeMbapFrames(Bytes& pending)
+{
+    std::vector<MbapFrame> frames;
+    std::size_t taken = 0;
+    for (;;) {
+        MbapScan scan = scanMbap(std::span<const std::uint8_t>(pending).subspan(taken));
+        if (scan.status == MbapScan::Status::Invalid) {
+            pending.clear();
+            return frames;
+        }
+        if (scan.status == MbapScan::Status::NeedMore)
+            break;
+        taken += scan.length;
+        frames.push_back(std::move(scan.frame));
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken));
+    return frames;
+}
+
 Bytes encodeMbap(std::uint16_t transaction, std::uint8_t unit, std::span<const std::uint8_t> pdu)
 {
     const std::size_t size = std::min(pdu.size(), kMaxMbapPdu);

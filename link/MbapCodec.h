@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Modbus TCP's framing, and what a gateway does between it and the line: a PDU (function code
 // and data) behind the MBAP header (transaction id, protocol 0, length, unit id) on the network,
@@ -37,6 +38,9 @@ struct MbapScan {
     MbapFrame frame;
 };
 MbapScan scanMbap(std::span<const std::uint8_t> bytes);
+// The whole frames at the front of a stream's `pending` bytes, taken out of it; what stays is a
+// frame begun. A broken header empties it: no boundary can be trusted after one.
+std::vector<MbapFrame> takeMbapFrames(Bytes& pending);
 
 // The header and `pdu` (at most kMaxMbapPdu bytes, taken as is).
 Bytes encodeMbap(std::uint16_t transaction, std::uint8_t unit, std::span<const std::uint8_t> pdu);

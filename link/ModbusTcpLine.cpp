@@ -45,19 +45,10 @@ void ModbusTcpLine::takeArrivals() const
             break;
         network_.insert(network_.end(), chunk.begin(), chunk.end());
     }
-    for (;;) {
-        const MbapScan scan = scanMbap(network_);
-        if (scan.status == MbapScan::Status::NeedMore)
-            return;
-        if (scan.status == MbapScan::Status::Invalid) {
-            // No boundary can be trusted after a broken header: what came is thrown away whole.
-            network_.clear();
-            return;
-        }
-        network_.erase(network_.begin(), network_.begin() + static_cast<std::ptrdiff_t>(scan.length));
-        if (!asked_ || scan.frame.transaction != asked_->transaction)
+    for (const MbapFrame& reply : takeMbapFrames(network_)) {
+        if (!asked_ || reply.transaction != asked_->transaction)
             continue;
-        const Bytes frame = lineFrameOf(scan.frame.unit, scan.frame.pdu, asked_->rtu);
+        const Bytes frame = lineFrameOf(reply.unit, reply.pdu, asked_->rtu);
         line_.insert(line_.end(), frame.begin(), frame.end());
         asked_.reset();
     }

@@ -9,19 +9,8 @@ std::vector<ModbusGateway::Request> ModbusGateway::receive(std::span<const std::
 {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     std::vector<Request> requests;
-    // What stays pending is a frame begun, at most a header and a PDU.
-    for (;;) {
-        const MbapScan scan = scanMbap(pending_);
-        if (scan.status == MbapScan::Status::Invalid) {
-            pending_.clear();
-            break;
-        }
-        if (scan.status == MbapScan::Status::NeedMore)
-            break;
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(scan.length));
-        requests.push_back(
-            Request{scan.frame.transaction, lineFrameOf(scan.frame.unit, scan.frame.pdu, rtuAt(scan.frame.unit))});
-    }
+    for (const MbapFrame& frame : takeMbapFrames(pending_))
+        requests.push_back(Request{frame.transaction, lineFrameOf(frame.unit, frame.pdu, rtuAt(frame.unit))});
     return requests;
 }
 

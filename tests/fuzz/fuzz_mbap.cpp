@@ -64,12 +64,27 @@ void checkLineFrame(std::span<const std::uint8_t> bytes, bool rtu)
     }
 }
 
+// A stream's whole frames taken out: re-encoded, they and what stays are the stream's start.
+void checkStream(std::span<const std::uint8_t> bytes)
+{
+    Bytes pending(bytes.begin(), bytes.end());
+    Bytes rebuilt;
+    for (const MbapFrame& frame : takeMbapFrames(pending)) {
+        const Bytes encoded = encodeMbap(frame.transaction, frame.unit, frame.pdu);
+        rebuilt.insert(rebuilt.end(), encoded.begin(), encoded.end());
+    }
+    rebuilt.insert(rebuilt.end(), pending.begin(), pending.end());
+    if (rebuilt.size() > bytes.size() || !std::equal(rebuilt.begin(), rebuilt.end(), bytes.begin()))
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> bytes(data, size);
     checkScan(bytes);
+    checkStream(bytes);
     checkLineFrame(bytes, true);
     checkLineFrame(bytes, false);
     return 0;
