@@ -1,7 +1,6 @@
 #include "LinePort.h"
 
 #include "ComPorts.h"
-#include "LineAddress.h"
 #include "ModbusTcpLine.h"
 #include "SerialDevice.h"
 #include "TcpLine.h"

@@ -93,7 +93,9 @@ int resolve(const HostPort& endpoint, SteadyClock::time_point deadline, addrinfo
     lookup->service = std::to_string(endpoint.port);
     lookup->hints.ai_family = AF_UNSPEC;
     lookup->hints.ai_socktype = SOCK_STREAM;
-    lookup->hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    // Not AI_ADDRCONFIG: on a machine whose only interface is the loopback it refuses the loopback
+    // too; each address given is tried in turn anyway.
+    lookup->hints.ai_flags = AI_NUMERICSERV;
     auto status = [](int code) { return code == EAI_SYSTEM ? errno : code; };
 
     // An address needs no resolver: answered at once, without a thread.
