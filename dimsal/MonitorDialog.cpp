@@ -41,6 +41,7 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, PollEngine::Place
     , prompter_(prompter)
     , engine_(clock, placement)
     , ui_(std::make_unique<Ui::MonitorDialog>())
+    , mirror_(engine_.session(), this, &MonitorDialog::formOf, [this](Form form) { showPicture(std::move(form)); })
 {
     initDimsalResources();
     ui_->setupUi(this);
@@ -128,8 +129,13 @@ void MonitorDialog::connectSession()
     // itself. Taking the form after each tick would only cost two waits for the engine's thread.
     if (!engine_.onOwnThread())
         connect(s, &PollSession::tickStarting, this, [this] { saveForm(); });
-    connect(s, &PollSession::valuesUpdated, this, [this] { showSession(); });
-    connect(s, &PollSession::countersChanged, this, [this] { showSession(); });
+    if (engine_.onOwnThread()) {
+        mirror_.follow(&PollSession::valuesUpdated);
+        mirror_.follow(&PollSession::countersChanged);
+    } else {
+        connect(s, &PollSession::valuesUpdated, this, [this] { showSession(); });
+        connect(s, &PollSession::countersChanged, this, [this] { showSession(); });
+    }
     connect(s, &PollSession::recordingEnded, this, [this] { loadForm(); });
     connect(s, &PollSession::stateChanged, this, [this](PollSession::State state) {
         if (state == PollSession::State::Stopped)
@@ -149,7 +155,7 @@ void MonitorDialog::connectSession()
 bool MonitorDialog::saveForm()
 {
     // The boxes are taken back as they stand: they must show the session first.
-    if (loadPending_)
+    if (loadPending_ || mirror_.showPending())
         loadForm();
     // Fields after one the exchange refuses keep the session's values. Only what a person can
     // type goes to the session: the counters and texts are the session's own.
@@ -164,7 +170,7 @@ bool MonitorDialog::saveForm()
 void MonitorDialog::loadForm()
 {
     loadPending_ = false;
-    form_ = formOfSession();
+    form_ = engine_.call([this](PollSession&) { return mirror_.takeNow(); });
     dx_->load();
 }
 
@@ -199,9 +205,8 @@ MonitorDialog::Form MonitorDialog::formOf(PollSession& session)
 void MonitorDialog::showSession()
 {
     // A tick's values and counters are shown in one load once the tick is over: the next request
-    // has gone out by then, and the boxes are filled and repainted once. From the engine's own
-    // thread the signals come queued, all of a tick's before the load.
-    if (!engine_.onOwnThread() && !session().isTicking()) {
+    // has gone out by then, and the boxes are filled and repainted once.
+    if (!session().isTicking()) {
         loadForm();
         return;
     }
@@ -215,6 +220,13 @@ void MonitorDialog::showSession()
                 loadForm();
         },
         Qt::QueuedConnection);
+}
+
+void MonitorDialog::showPicture(Form form)
+{
+    loadPending_ = false;
+    form_ = std::move(form);
+    dx_->load();
 }
 
 void MonitorDialog::initialise()

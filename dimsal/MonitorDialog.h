@@ -4,6 +4,7 @@
 #include "LineWindow.h"
 #include "PollEngine.h"
 #include "PollSession.h"
+#include "SessionMirror.h"
 #include "TrafficWindow.h"
 #include "TrendView.h"
 
@@ -124,8 +125,10 @@ private:
     void onRecordTimedClicked();
     void toggleUnits();
     // Shows what the session changed: at once, or during a poll tick once the tick is over (one
-    // load for all its signals).
+    // load for all its signals). The engine on its own thread hands its pictures over through
+    // mirror_ instead.
     void showSession();
+    void showPicture(Form form);
 
     void bindControls();
     void connectSession();
@@ -170,6 +173,7 @@ private:
     Form form_;
     QIcon icon_;
     bool loadPending_ = false;
+    SessionMirror<Form> mirror_;
 
     std::array<QPointer<SettingsPanel>, 4> panels_;  // by PanelKind
 
