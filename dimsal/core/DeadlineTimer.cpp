@@ -15,8 +15,9 @@ DeadlineTimer::DeadlineTimer(QObject* parent) : QObject(parent)
     static_assert(std::chrono::steady_clock::is_steady);
     fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ >= 0) {
+        // Watched all along: a disarmed or re-armed timerfd is not readable until its next expiry,
+        // and every change of the event loop's watch list wakes the loop once more.
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-        notifier_->setEnabled(false);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
             std::uint64_t expirations = 0;
             if (read(fd_, &expirations, sizeof expirations) < 0 && errno == EAGAIN)
@@ -53,7 +54,6 @@ void DeadlineTimer::startAt(Time deadline)
     expiry.it_value.tv_sec = sinceEpoch > 0 ? static_cast<time_t>(sinceEpoch / 1000000000) : 0;
     expiry.it_value.tv_nsec = sinceEpoch > 0 ? static_cast<long>(sinceEpoch % 1000000000) : 1;
     timerfd_settime(fd_, TFD_TIMER_ABSTIME, &expiry, nullptr);
-    notifier_->setEnabled(true);
 }
 
 void DeadlineTimer::stop()
@@ -65,13 +65,10 @@ void DeadlineTimer::stop()
     }
     const itimerspec disarm{};
     timerfd_settime(fd_, 0, &disarm, nullptr);
-    notifier_->setEnabled(false);
 }
 
 void DeadlineTimer::fire()
 {
     active_ = false;
-    if (notifier_)
-        notifier_->setEnabled(false);
     emit timeout();
 }
