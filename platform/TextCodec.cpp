@@ -33,19 +33,26 @@ public:
 
     // The converter in its initial shift state, or kNotOpen when iconv cannot open it (then
     // the next conversion tries again, as each one did when every conversion opened its own).
+    // A conversion that ran to its end left it there (see convertInto), so only one that was
+    // cut off costs a reset: most texts are a few characters, and a reset is a call into iconv
+    // as dear as converting them.
     iconv_t ready()
     {
         if (cd_ == kNotOpen)
             cd_ = iconv_open(to_, from_);
-        else
+        else if (!initial_)
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        initial_ = false;
         return cd_;
     }
+    // The conversion that called ready() has ended with the converter in its initial state.
+    void backToInitial() { initial_ = true; }
 
 private:
     const char* to_;
     const char* from_;
     iconv_t cd_ = kNotOpen;
+    bool initial_ = false;
 };
 
 // One conversion through iconv, added to the end of `out` (QByteArray or QString), which stays as
@@ -96,6 +103,9 @@ qsizetype convertInto(Text& out, Converter& converter, const char* input, std::s
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Both encodings are stateless and every error above was followed by a reset, so the
+    // converter is back in its initial state once the whole input is taken.
+    converter.backToInitial();
     out.resize(written);
     return written - start;
 }
@@ -128,10 +138,15 @@ QByteArray toCp1251(const QString& text)
 
 QString fromCp1251(const QByteArray& bytes)
 {
+    return fromCp1251(bytes.constData(), bytes.size());
+}
+
+QString fromCp1251(const char* data, qsizetype size)
+{
     thread_local Converter fromCp1251Converter(kUtf16, "CP1251");
     // Every Windows-1251 byte is one character; the one unassigned code (0x98) becomes '?'.
     QString out;
-    convertInto(out, fromCp1251Converter, bytes.constData(), static_cast<std::size_t>(bytes.size()), bytes.size(),
+    convertInto(out, fromCp1251Converter, data, static_cast<std::size_t>(size), size,
                 [](const char*, std::size_t) { return std::size_t{1}; });
     return out;
 }
