@@ -30,12 +30,17 @@ void ByteWriter::u8(std::uint8_t value)
 
 void ByteWriter::u32(std::uint32_t value)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        u8(static_cast<std::uint8_t>(value >> shift));
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    bytes_.append(bytes, sizeof bytes);
 }
 
 void ByteWriter::countedText(const QString& text)
 {
+    if (text.isEmpty()) {  // most texts of a file are empty: their length byte alone
+        u8(0);
+        return;
+    }
     // The text goes straight into the buffer, after room for the prefix of the longest it can
     // come to (a character takes one byte, or shares a '?' with its other half); the prefix is
     // put in front once the length is known, and the text moved up to it should it need less.
@@ -68,63 +73,29 @@ void ByteWriter::countedText(const QString& text)
     }
 }
 
-bool ByteReader::take(qsizetype count, const char*& data)
-{
-    if (count < 0 || count > bytes_.size() - pos_)
-        return false;
-    data = bytes_.constData() + pos_;
-    pos_ += count;
-    return true;
-}
-
-bool ByteReader::u8(std::uint8_t& value)
-{
-    const char* data = nullptr;
-    if (!take(1, data))
-        return false;
-    value = static_cast<std::uint8_t>(data[0]);
-    return true;
-}
-
-bool ByteReader::u32(std::uint32_t& value)
-{
-    const char* data = nullptr;
-    if (!take(4, data))
-        return false;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<std::uint8_t>(data[i]);
-    value = v;
-    return true;
-}
-
 bool ByteReader::countedText(QString& text)
 {
-    const qsizetype start = pos_;
-    auto fail = [&] {
-        pos_ = start;
-        return false;
-    };
-
+    // The prefix is read ahead of at_, which moves only once the whole field is there.
+    const std::uint8_t* at = at_;
+    const std::uint8_t* const end = end_;
     bool utf16 = false;
     std::uint64_t length = 0;
     for (;;) {
-        std::uint8_t first = 0;
-        if (!u8(first))
-            return fail();
+        if (at == end)
+            return false;
+        const std::uint8_t first = *at++;
         if (first < kLongerByte) {
             length = first;
             break;
         }
-        const char* data = nullptr;
-        if (!take(2, data))
-            return fail();
-        const auto word =
-            static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[0]) | (static_cast<std::uint8_t>(data[1]) << 8));
+        if (end - at < 2)
+            return false;
+        const auto word = qFromLittleEndian<std::uint16_t>(at);
+        at += 2;
         if (word == kUtf16Marker) {
             // The marker may come once; a second one is not a length any writer produces.
             if (utf16)
-                return fail();
+                return false;
             utf16 = true;
             continue;
         }
@@ -132,30 +103,28 @@ bool ByteReader::countedText(QString& text)
             length = word;
             break;
         }
-        std::uint32_t dword = 0;
-        if (!u32(dword))
-            return fail();
-        length = dword;
+        if (end - at < 4)
+            return false;
+        length = qFromLittleEndian<std::uint32_t>(at);
+        at += 4;
         break;
     }
 
     // The byte count is checked against what is left before anything is allocated, so a huge
     // length in a damaged file costs nothing.
     const std::uint64_t byteCount = utf16 ? length * 2 : length;
-    const auto left = static_cast<std::uint64_t>(bytes_.size() - pos_);
-    if (byteCount > left)
-        return fail();
-    const char* data = nullptr;
-    if (!take(static_cast<qsizetype>(byteCount), data))
-        return fail();
+    if (byteCount > static_cast<std::uint64_t>(end - at))
+        return false;
+    const auto* const bytes = reinterpret_cast<const char*>(at);
+    at_ = at + byteCount;
 
     if (utf16) {
         QString decoded(static_cast<qsizetype>(length), Qt::Uninitialized);
-        qFromLittleEndian<char16_t>(data, static_cast<qsizetype>(length), decoded.data());
+        qFromLittleEndian<char16_t>(bytes, static_cast<qsizetype>(length), decoded.data());
         text = std::move(decoded);
     } else {
         // Read in place: the converter takes no copy of the bytes.
-        text = fromCp1251(QByteArray::fromRawData(data, static_cast<qsizetype>(byteCount)));
+        text = fromCp1251(bytes, static_cast<qsizetype>(byteCount));
     }
     return true;
 }

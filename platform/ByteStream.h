@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <cstdint>
 
@@ -23,18 +24,38 @@ private:
 
 // Reads the same forms, plus the prefix 0xFF 0xFE 0xFF before a length, which announces a UTF-16
 // text (two bytes a character). Never reads past the end: a field that is not complete returns
-// false, leaves its output untouched and the position where that field began.
+// false, leaves its output untouched and the position where that field began. The bytes are
+// read where they lie, so they must outlive the reader and stay as they are.
 class ByteReader {
 public:
-    explicit ByteReader(const QByteArray& bytes) : bytes_(bytes) { }
-    bool u8(std::uint8_t& value);
-    bool u32(std::uint32_t& value);
+    explicit ByteReader(const QByteArray& bytes)
+        : begin_(reinterpret_cast<const std::uint8_t*>(bytes.constData())), at_(begin_), end_(begin_ + bytes.size())
+    { }
+    // The numbers are here, inline, with one bounds check each: a file's reader asks for them
+    // field by field. The position is a pointer compared with the end, not an index: in the fuzz
+    // build every integer comparison is traced and every signed offset added to a pointer is
+    // checked for overflow, while pointer comparisons cost nothing.
+    bool u8(std::uint8_t& value)
+    {
+        if (at_ == end_)
+            return false;
+        value = *at_++;
+        return true;
+    }
+    bool u32(std::uint32_t& value)
+    {
+        if (end_ - at_ < 4)
+            return false;
+        value = qFromLittleEndian<std::uint32_t>(at_);
+        at_ += 4;
+        return true;
+    }
     bool countedText(QString& text);
-    qsizetype position() const { return pos_; }
-    bool atEnd() const { return pos_ >= bytes_.size(); }
+    qsizetype position() const { return at_ - begin_; }
+    bool atEnd() const { return at_ == end_; }
 
 private:
-    bool take(qsizetype count, const char*& data);
-    const QByteArray& bytes_;
-    qsizetype pos_ = 0;
+    const std::uint8_t* begin_;
+    const std::uint8_t* at_;  // never past end_
+    const std::uint8_t* end_;
 };
