@@ -21,6 +21,15 @@ QString rowField(qsizetype row, const char* field)
     return QStringLiteral("строка %1: %2").arg(row + 1).arg(QString::fromUtf8(field));
 }
 
+// shownCoefficient, the row's kind already known.
+QString coefficientShown(const QString& fileText, bool direct)
+{
+    const double value = parseRealText(fileText);
+    if (direct)
+        return formatFixed(value * 5000 * 0.0002, 3);
+    return formatFixed(value * 5000, 0);
+}
+
 }  // namespace
 
 QByteArray encodeConfigFile(const ConfigFileContents& contents)
@@ -71,19 +80,23 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
     // short, or not a configuration at all).
     contents.rows.reserve(std::min<qsizetype>(rowCount, (bytes.size() - reader.position()) / kMinRowBytes));
     for (qsizetype i = 0; i < rowCount; ++i) {
-        // A row that is not complete is left out: `contents.rows` holds whole rows only.
-        ConfigFileRow row;
+        // Read in its place in the list; a row that is not complete is taken out again, so
+        // that `contents.rows` holds whole rows only.
+        ConfigFileRow& row = contents.rows.emplaceBack();
+        auto stopInRow = [&](const char* field) {
+            contents.rows.removeLast();
+            return stopAt(rowField(i, field));
+        };
         if (!reader.countedText(row.name))
-            return stopAt(rowField(i, "имя"));
+            return stopInRow("имя");
         if (!reader.countedText(row.address))
-            return stopAt(rowField(i, "адрес"));
+            return stopInRow("адрес");
         if (!reader.countedText(row.size))
-            return stopAt(rowField(i, "размер"));
+            return stopInRow("размер");
         if (!reader.u32(row.hiddenFlag))
-            return stopAt(rowField(i, "признак скрытой строки"));
+            return stopInRow("признак скрытой строки");
         if (!reader.countedText(row.coefficient))
-            return stopAt(rowField(i, "коэффициент"));
-        contents.rows.append(std::move(row));
+            return stopInRow("коэффициент");
     }
     if (!reader.u8(contents.settings.address))
         return stopAt(QStringLiteral("адрес устройства"));
@@ -110,10 +123,7 @@ QString fileCoefficient(const QString& shownText, const QString& name)
 
 QString shownCoefficient(const QString& fileText, const QString& name)
 {
-    const double value = parseRealText(fileText);
-    if (isDirectScale(name))
-        return formatFixed(value * 5000 * 0.0002, 3);
-    return formatFixed(value * 5000, 0);
+    return coefficientShown(fileText, isDirectScale(name));
 }
 
 ConfigFileContents makeConfigFileContents(std::uint32_t deviceId, const RegisterMap& map,
@@ -142,9 +152,18 @@ RegisterMap registerMapFromFile(const ConfigFileContents& contents)
     RegisterMap map;
     map.registerRows.reserve(contents.rows.size());
     map.rowHidden.reserve(contents.rows.size());
+    // Rows of one kind mostly store the same coefficient: the shown text of the row before is
+    // shared when the stored text and the kind are the same, instead of made again.
+    const ConfigFileRow* previous = nullptr;
+    bool previousDirect = false;
+    QString shown;
     for (const ConfigFileRow& row : contents.rows) {
-        map.append({row.name, row.address, row.size, shownCoefficient(row.coefficient, row.name)},
-                   static_cast<std::uint8_t>(row.hiddenFlag & 0xFF));
+        const bool direct = isDirectScale(row.name);
+        if (!previous || direct != previousDirect || row.coefficient != previous->coefficient)
+            shown = coefficientShown(row.coefficient, direct);
+        previous = &row;
+        previousDirect = direct;
+        map.append({row.name, row.address, row.size, shown}, static_cast<std::uint8_t>(row.hiddenFlag & 0xFF));
     }
     return map;
 }
