@@ -5,6 +5,7 @@
 #include "LineSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -15,12 +16,12 @@ namespace {
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-bool isHexDigit(std::uint8_t c)
+constexpr bool isHexDigit(std::uint8_t c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-unsigned hexValue(std::uint8_t c)
+constexpr unsigned hexValue(std::uint8_t c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -162,44 +163,49 @@ void CrcFrameFinder::append(std::span<const std::uint8_t> bytes)
     static_assert(kBuckets == 0x100, "bucketOf");
     // Room for the whole piece at once, so that a stream's first bytes do not grow it a step at a
     // time (its capacity still doubles). The loop below then works on plain pointers: it runs for
-    // every byte of the line, and in the fuzz build each container call is a call of its own.
-    const std::size_t base = starts_.size();
-    if (base + bytes.size() > starts_.capacity())
-        starts_.reserve(std::max(2 * starts_.capacity(), base + bytes.size()));
-    starts_.resize(base + bytes.size());
-    Start* const starts = starts_.data();  // starts[i] is the start at position first_ + i
-    const std::uint8_t* const data = bytes.data();
+    // every byte of the line, and in the fuzz build each container call is a call of its own,
+    // each integer comparison is traced and each index added to a pointer is checked, while
+    // pointers compared with pointers cost nothing.
+    const std::size_t index = starts_.size();
+    if (index + bytes.size() > starts_.capacity())
+        starts_.reserve(std::max(2 * starts_.capacity(), index + bytes.size()));
+    starts_.resize(index + bytes.size());
+    Start* const starts = starts_.data();  // starts[i] is the start at position base_ + i
+    Start* here = starts + index;          // the start at the byte in hand
+    const std::uint8_t* byte = bytes.data();
+    const std::uint8_t* const byteEnd = byte + bytes.size();
+    std::size_t* const waiting = waiting_;
+    const std::size_t base = base_;
     const std::size_t first = first_;
     std::uint16_t endValue = endValue_;
     std::uint16_t bitValue = bitValue_;
     std::uint16_t maskValue = maskValue_;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::size_t index = base + i;
-        starts[index] = {static_cast<std::uint16_t>(endValue ^ maskValue), 0, 0};
-        endValue = static_cast<std::uint16_t>(endValue ^ unshiftedByte(data[i], bitValue));
+    std::size_t end = base + index;  // the position after the byte in hand, once it is taken
+    for (; byte != byteEnd; ++byte, ++here) {
+        *here = {static_cast<std::uint16_t>(endValue ^ maskValue), 0, 0};
+        endValue = static_cast<std::uint16_t>(endValue ^ unshiftedByte(*byte, bitValue));
         bitValue = unshiftByte(bitValue);
         maskValue = unshiftByte(maskValue);
+        ++end;
 
-        const std::size_t endIndex = index + 1;
-        if (endIndex >= kMinFrame) {  // the start whose shortest frame may end here first
-            Start& start = starts[endIndex - kMinFrame];
-            std::size_t& newest = waiting_[bucketOf(start.value)];
+        if (end - first >= kMinFrame) {  // the start whose shortest frame may end here first
+            Start& start = here[1 - static_cast<std::ptrdiff_t>(kMinFrame)];
+            std::size_t& newest = waiting[bucketOf(start.value)];
             start.older = newest;
-            newest = first + endIndex - kMinFrame + 1;
+            newest = end - kMinFrame + 1;
         }
         // Newest first: once a start is dropped or too far back, so is every older one.
-        const std::size_t end = first + endIndex;
-        const std::size_t oldest = std::max(first, end > kMaxFrame ? end - kMaxFrame : 0);
-        std::size_t* link = &waiting_[bucketOf(endValue)];
+        const std::size_t oldest = end - std::min(end - first, kMaxFrame);
+        std::size_t* link = &waiting[bucketOf(endValue)];
         while (*link != 0) {
-            const std::size_t waiting = *link - 1;
-            if (waiting < oldest) {
+            const std::size_t position = *link - 1;
+            if (position < oldest) {
                 *link = 0;
                 break;
             }
-            Start& start = starts[waiting - first];
+            Start& start = starts[position - base];
             if (start.value == endValue) {
-                start.length = static_cast<std::uint16_t>(end - waiting);
+                start.length = static_cast<std::uint16_t>(end - position);
                 *link = start.older;
             } else {
                 link = &start.older;
@@ -213,15 +219,49 @@ void CrcFrameFinder::append(std::span<const std::uint8_t> bytes)
 
 std::size_t CrcFrameFinder::shortestFrom(std::size_t position) const
 {
-    return starts_[position - first_].length;
+    return starts_[position - base_].length;
 }
 
 void CrcFrameFinder::dropBefore(std::size_t position)
 {
-    const std::size_t count = std::min(position - first_, starts_.size());
-    starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(count));
-    first_ += count;
+    const std::size_t kept = base_ + starts_.size() - first_;
+    first_ += std::min(position - first_, kept);
+    // The dropped starts leave the vector once they are the larger part of it.
+    const std::size_t dropped = first_ - base_;
+    if (dropped >= kMaxFrame && dropped >= kept) {
+        starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(dropped));
+        base_ = first_;
+    }
 }
+
+namespace {
+
+// What a byte is to the ASCII frame scan, from a table: one load where the tests of each kind
+// would be a comparison each, traced in the fuzz build.
+enum class AsciiByte : std::uint8_t { Other, Digit, Colon, Cr, Lf };
+
+constexpr std::array<AsciiByte, 256> kAsciiBytes = [] {
+    std::array<AsciiByte, 256> kinds{};
+    for (unsigned c = 0; c < 256; ++c)
+        kinds[c] = isHexDigit(static_cast<std::uint8_t>(c)) ? AsciiByte::Digit : AsciiByte::Other;
+    kinds[':'] = AsciiByte::Colon;
+    kinds['\r'] = AsciiByte::Cr;
+    kinds['\n'] = AsciiByte::Lf;
+    return kinds;
+}();
+
+// A hex digit's value, or kNotHex.
+constexpr std::uint8_t kNotHex = 0x10;
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (unsigned c = 0; c < 256; ++c)
+        values[c] = isHexDigit(static_cast<std::uint8_t>(c))
+            ? static_cast<std::uint8_t>(hexValue(static_cast<std::uint8_t>(c)))
+            : kNotHex;
+    return values;
+}();
+
+}  // namespace
 
 std::vector<Request> FrameAssembler::feed(std::span<const std::uint8_t> bytes)
 {
@@ -247,26 +287,34 @@ std::vector<Request> FrameAssembler::lineIdle()
 FrameAssembler::Scan FrameAssembler::asciiAt(std::size_t pos, std::size_t from) const
 {
     const std::uint8_t* const data = buffer_.data();
-    const std::size_t end = buffer_.size();
-    for (std::size_t i = from; i < end; ++i) {
-        if (i - pos + 1 > kMaxAsciiFrame)
+    const std::uint8_t* const frame = data + pos;
+    const std::uint8_t* const end = data + buffer_.size();
+    // Bytes past the longest frame are not looked at: reaching one makes the frame overlong.
+    const std::uint8_t* const limit =
+        static_cast<std::size_t>(end - frame) > kMaxAsciiFrame ? frame + kMaxAsciiFrame : end;
+    for (const std::uint8_t* c = data + from; c != limit; ++c) {
+        const AsciiByte kind = kAsciiBytes[*c];
+        if (kind == AsciiByte::Digit)
+            continue;
+        const auto at = static_cast<std::size_t>(c - frame);
+        switch (kind) {
+        case AsciiByte::Lf:
+            return {State::Complete, at + 1};
+        case AsciiByte::Cr:
+            if (c + 1 == end)
+                return {State::NeedMore, at};  // the CR is looked at again with what follows
+            if (c[1] == '\n')
+                return {State::Complete, at + 2};
             return {State::Invalid, 1};
-        const std::uint8_t c = data[i];
-        if (c == '\n')
-            return {State::Complete, i - pos + 1};
-        if (c == '\r') {
-            if (i + 1 == end)
-                return {State::NeedMore, i - pos};  // the CR is looked at again with what follows
-            if (data[i + 1] == '\n')
-                return {State::Complete, i - pos + 2};
+        case AsciiByte::Colon:  // a new start: whatever came before it was not a frame
+            return {State::Invalid, at};
+        default:
             return {State::Invalid, 1};
         }
-        if (c == ':')  // a new start: whatever came before it was not a frame
-            return {State::Invalid, i - pos};
-        if (!isHexDigit(c))
-            return {State::Invalid, 1};
     }
-    return {State::NeedMore, end - pos};
+    if (limit != end)
+        return {State::Invalid, 1};
+    return {State::NeedMore, static_cast<std::size_t>(end - frame)};
 }
 
 FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) const
@@ -294,9 +342,10 @@ FrameAssembler::Scan FrameAssembler::rtuAt(std::size_t pos, std::size_t end) con
         if (available < length)
             return {State::NeedMore, 0};
         std::uint16_t crc = 0xFFFF;
-        for (std::size_t i = 0; i + 2 < length; ++i)
-            crc = crcStep(crc, frame[i]);
-        const unsigned wire = frame[length - 2] | (frame[length - 1] << 8);
+        const std::uint8_t* const crcAt = frame + (length - 2);
+        for (const std::uint8_t* b = frame; b != crcAt; ++b)
+            crc = crcStep(crc, *b);
+        const unsigned wire = crcAt[0] | (crcAt[1] << 8);
         return crc == wire ? Scan{State::Complete, length} : Scan{State::Invalid, 1};
     }
 
@@ -336,7 +385,7 @@ void FrameAssembler::process(std::vector<Request>& out, bool idle)
         // What an earlier scan found holds for the frame at start_ only while start_ stays.
         const std::size_t scanned = std::exchange(asciiScanned_, 0);
         Scan ascii{State::Invalid, 1};
-        if (buffer_[pos] == ':') {
+        if (buffer_.data()[pos] == ':') {
             ascii = asciiAt(pos, pos + std::max<std::size_t>(scanned, 1));
             if (ascii.state == State::Complete) {
                 emitAscii(ascii.length, out);
@@ -377,17 +426,17 @@ void FrameAssembler::process(std::vector<Request>& out, bool idle)
 
 void FrameAssembler::emitAscii(std::size_t length, std::vector<Request>& out)
 {
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(start_);
+    const std::uint8_t* const first = buffer_.data() + start_;
     Request r;
     r.framing = Framing::Ascii;
-    r.wire.assign(first, first + static_cast<std::ptrdiff_t>(length));
+    r.wire.assign(first, first + length);
     start_ += length;
 
     std::size_t digitsEnd = length - 1;  // the LF
-    if (digitsEnd > 1 && r.wire[digitsEnd - 1] == '\r')
+    if (digitsEnd > 1 && first[digitsEnd - 1] == '\r')
         --digitsEnd;
     Bytes raw;
-    const std::span<const std::uint8_t> digits(r.wire.data() + 1, digitsEnd - 1);
+    const std::span<const std::uint8_t> digits(first + 1, digitsEnd - 1);
     // Address, function and LRC at the least; anything shorter or with a lone digit is noise.
     if (!decodeHexDigits(digits, raw) || raw.size() < 3)
         return;
@@ -400,11 +449,11 @@ void FrameAssembler::emitAscii(std::size_t length, std::vector<Request>& out)
 
 void FrameAssembler::emitRtu(std::size_t pos, std::size_t length, std::vector<Request>& out)
 {
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(pos);
+    const std::uint8_t* const first = buffer_.data() + pos;
     Request r;
     r.framing = Framing::Rtu;
-    r.wire.assign(first, first + static_cast<std::ptrdiff_t>(length));
-    r.pdu.assign(r.wire.begin(), r.wire.end() - 2);
+    r.wire.assign(first, first + length);
+    r.pdu.assign(first, first + (length - 2));
     r.checksumOk = true;
     start_ = pos + length;
     out.push_back(std::move(r));
@@ -412,10 +461,13 @@ void FrameAssembler::emitRtu(std::size_t pos, std::size_t length, std::vector<Re
 
 void FrameAssembler::compact()
 {
-    if (start_ == 0)
+    // The frame finder forgets the taken bytes at once; the buffer moves the pending ones to its
+    // front only once the taken ones outnumber them and a frame's worth (most reads take a few
+    // bytes and leave a frame's worth pending). Positions stay counted from the first byte ever.
+    crcFrames_.dropBefore(dropped_ + start_);
+    if (start_ < kMaxRtuFrame || start_ < buffer_.size() - start_)
         return;
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
-    crcFrames_.dropBefore(dropped_ + start_);
     dropped_ += start_;
     start_ = 0;  // asciiScanned_ counts from start_ and stays right
 }
@@ -425,11 +477,17 @@ bool decodeHexDigits(std::span<const std::uint8_t> digits, Bytes& out)
     out.clear();
     if (digits.size() % 2 != 0)
         return false;
-    out.reserve(digits.size() / 2);
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        if (!isHexDigit(digits[i]) || !isHexDigit(digits[i + 1]))
+    out.resize(digits.size() / 2);
+    std::uint8_t* to = out.data();
+    const std::uint8_t* const end = digits.data() + digits.size();
+    for (const std::uint8_t* d = digits.data(); d != end; d += 2) {
+        const std::uint8_t high = kHexValues[d[0]];
+        const std::uint8_t low = kHexValues[d[1]];
+        if (((high | low) & kNotHex) != 0) {
+            out.resize(static_cast<std::size_t>(to - out.data()));  // the pairs before this one
             return false;
-        out.push_back(static_cast<std::uint8_t>(hexValue(digits[i]) * 16 + hexValue(digits[i + 1])));
+        }
+        *to++ = static_cast<std::uint8_t>(high * 16 + low);
     }
     return true;
 }

@@ -44,8 +44,11 @@ private:
     };
     static constexpr std::size_t kBuckets = 256;
 
-    std::vector<Start> starts_;             // one per byte from first_ on
-    std::size_t first_ = 0;                 // position of starts_[0]
+    std::vector<Start> starts_;  // one per byte from base_ on
+    std::size_t base_ = 0;       // position of starts_[0]
+    // The first position not dropped. The dropped ones before it stay in starts_ until they are
+    // many, so that dropping a few bytes at every read does not move all the others.
+    std::size_t first_ = 0;
     // Per bucket: newest start waiting for its end, position + 1. In place, so that making or
     // copying an assembler allocates nothing.
     std::size_t waiting_[kBuckets] = {};
@@ -94,6 +97,8 @@ private:
     void emitRtu(std::size_t pos, std::size_t length, std::vector<Request>& out);
     void compact();
 
+    // The bytes from start_ on are pending; the ones before it are taken, and are only moved out
+    // of the buffer once they are many (see compact).
     Bytes buffer_;
     std::size_t start_ = 0;
     // A partial ASCII frame at start_ that is waiting for more: how far its scan got (0: none).
