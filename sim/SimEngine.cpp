@@ -2,6 +2,8 @@
 
 #include "DeviceSettings.h"
 
+#include <utility>
+
 namespace sim {
 
 namespace {
@@ -11,7 +13,9 @@ constexpr long kConfigLineBaud = 9600;
 
 }  // namespace
 
-SimEngine::SimEngine(const SimOptions& options) : options_(options)
+SimEngine::SimEngine(const SimOptions& options)
+    : options_{options.replyFaults, options.silent, options.split,  options.faultEvery,
+               options.delayMs,     options.pace,   options.lenient}
 {
     for (const TransducerSetup& setup : lineSetups(options))
         stations_.push_back({Transducer(setup), faultsAimedAt(options, setup.settings.address)});
@@ -69,7 +73,6 @@ EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds, co
     EngineOutput out;
     const bool several = stations_.size() > 1;
     for (const Request& request : requests) {
-        out.received.push_back(request);
         if (several && !request.pdu.empty() && request.pdu[0] == 0)
             continue;
         // Addresses on the line are distinct, so at most one transducer answers.
@@ -89,6 +92,7 @@ EngineOutput SimEngine::handle(std::vector<Request> requests, double seconds, co
             break;
         }
     }
+    out.received = std::move(requests);  // all of them, as they came
     return out;
 }
 

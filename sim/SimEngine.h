@@ -82,7 +82,18 @@ private:
         unsigned long repliesAnswered = 0;  // counts its replies for --fault-every
     };
 
-    SimOptions options_;
+    // What the engine follows of the options: only these, so that an engine is cheap to copy.
+    struct Behaviour {
+        ReplyFaults replyFaults;
+        bool silent = false;
+        bool split = false;
+        unsigned faultEvery = 0;
+        int delayMs = 0;
+        bool pace = false;
+        bool lenient = false;
+    };
+
+    Behaviour options_;
     FrameAssembler assembler_;
     std::vector<Station> stations_;
 };

@@ -6,30 +6,30 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <map>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The first byte picks the transducer, so that every model's map and the empty one are fed.
     // Building one costs far more than a run, so each kind is built once and copied.
-    static std::map<std::uint8_t, sim::SimEngine> prototypes;
+    static std::unique_ptr<sim::SimEngine> prototypes[256];
     std::uint8_t kind = 0;
     if (size > 0) {
         kind = data[0];
         ++data;
         --size;
     }
-    auto found = prototypes.find(kind);
-    if (found == prototypes.end()) {
+    std::unique_ptr<sim::SimEngine>& prototype = prototypes[kind];
+    if (!prototype) {
         static const int models[] = {100, 200, 300, 400, 401, 555};
         sim::SimOptions options;
         options.setup.modelId = models[kind % 6];
         options.setup.settings.address = static_cast<std::uint8_t>((kind >> 3 & 1) ? 0 : 1);
         options.split = kind & 0x40;
         options.replyFaults.noCr = kind & 0x80;
-        found = prototypes.emplace(kind, sim::SimEngine(options)).first;
+        prototype = std::make_unique<sim::SimEngine>(options);
     }
-    sim::SimEngine engine = found->second;
+    sim::SimEngine engine = *prototype;
     // Feed in uneven pieces, with the line going quiet now and then, as a serial line delivers.
     std::size_t at = 0;
     double seconds = 0;
