@@ -401,9 +401,13 @@ int main(int argc, char** argv)
         });
         progress.start(opt.progressSeconds * 1000);
     }
+    // Read while the run's windows are sure to stand: the desktop may close them once the loop ends.
+    long trendPoints = -1;
     QTimer::singleShot(opt.seconds * 1000, &app, [&] {
         restartPending = false;
         button(1095)->click();  // "Стоп"
+        if (trend)
+            trendPoints = static_cast<long>(trend->pointCount());
         QCoreApplication::quit();
     });
     app.exec();
@@ -470,7 +474,7 @@ int main(int argc, char** argv)
         static_cast<double>(timesAfter.userNanos - timesBefore.userNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.systemNanos - timesBefore.systemNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.wakeups - timesBefore.wakeups) * perTick, wireMs, wireMs / period, logFiles,
-        logRows, rssStart, rssEnd, rssMax, trend ? static_cast<long>(trend->pointCount()) : -1L,
+        logRows, rssStart, rssEnd, rssMax, trendPoints,
         probe ? lateTicks : -1L, probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs,
         simRealtime ? 1 : 0, opt.engineThread ? "thread" : "window",
         static_cast<double>(cpuAfter - cpuBefore - (probe ? probe->cpuNanos() : 0)) / 1e3 * perTick);

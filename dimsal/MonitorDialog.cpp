@@ -11,6 +11,7 @@
 #include "SettingsPanels.h"
 #include "Translations.h"
 #include "ValueBoxes.h"
+#include "WindowIcon.h"
 
 #include "ui_MonitorDialog.h"
 
@@ -28,6 +29,7 @@
 static void initDimsalResources()
 {
     Q_INIT_RESOURCE(dimsal);
+    Q_INIT_RESOURCE(dimsal_icons);
 }
 
 namespace {
@@ -43,7 +45,11 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, PollEngine::Place
     , ui_(std::make_unique<Ui::MonitorDialog>())
     , mirror_(engine_.session(), this, &MonitorDialog::formOf, [this](Form form) { showPicture(std::move(form)); })
 {
+    // On a thread of its own, the session finds its port while the window builds its form.
+    if (engine_.onOwnThread())
+        engine_.post([](PollSession& s) { s.begin(); });
     initDimsalResources();
+    WindowIconReader iconReader(QStringLiteral("dimsal"));  // beside the form's construction
     ui_->setupUi(this);
     setControlId(this, 102);
     controls_ = ControlIndex(this);
@@ -52,7 +58,6 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, PollEngine::Place
     hideFromAccessibility(ui_->hiddenControls);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    icon_ = QIcon(QStringLiteral(":/dimsal/dimsal.svg"));
     dx_ = std::make_unique<DataExchange>(prompter_, this, kCaption);
     bindControls();
     // The boxes are repainted on every poll: each paints alone, its styled frame drawn once. The
@@ -82,6 +87,7 @@ MonitorDialog::MonitorDialog(Prompter& prompter, Clock& clock, PollEngine::Place
     connectSession();
     addViewActions();
 
+    icon_ = iconReader.icon();
     initialise();
 }
 
@@ -232,7 +238,8 @@ void MonitorDialog::showPicture(Form form)
 void MonitorDialog::initialise()
 {
     setWindowIcon(icon_);
-    engine_.call([](PollSession& s) { s.begin(); });
+    if (!engine_.onOwnThread())
+        engine_.call([](PollSession& s) { s.begin(); });
     readShownTransducer();
     loadForm();
     setIdleControls();

@@ -13,6 +13,7 @@
 #include "RegisterMap.h"
 #include "TextRules.h"
 #include "Translations.h"
+#include "WindowIcon.h"
 #include "ui_ConfigDialog.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 static void initVelkorResources()
 {
     Q_INIT_RESOURCE(velkor);
+    Q_INIT_RESOURCE(velkor_icons);
 }
 
 namespace {
@@ -120,6 +122,8 @@ ConfigDialog::ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     , exchange_(prompter, this, QStringLiteral("Velkor"))
     , systemMenu_(this, kAboutItem, [this](int id) { onSystemCommand(id); })
 {
+    initVelkorResources();
+    WindowIconReader iconReader(QStringLiteral("velkor"));  // beside the form's construction
     ui_->setupUi(this);
     // "OK" and "Выход" are never shown, so screen readers do not list them either.
     hideFromAccessibility(ui_->okButton);
@@ -139,6 +143,7 @@ ConfigDialog::ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     connectSession();
     bindFields();
     connectControls();
+    icon_ = iconReader.icon();
     initialise();
 }
 
@@ -211,8 +216,6 @@ void ConfigDialog::connectControls()
 
 void ConfigDialog::initialise()
 {
-    initVelkorResources();
-    icon_ = QIcon(QStringLiteral(":/velkor/velkor.svg"));
     setWindowIcon(icon_);
 
     ui_->cellSizeSpin->setBuddy(ui_->cellSizeEdit);

@@ -53,6 +53,19 @@ public:
         }
     }
 
+    // Runs `work(session)` on the session's thread without waiting for it (at once on the
+    // caller's); whatever is asked through call() afterwards comes after it.
+    template <typename Work> void post(Work&& work)
+    {
+        if (!onOwnThread() || QThread::currentThread() == thread_.get()) {
+            work(*session_);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            session_.get(), [this, work = std::forward<Work>(work)]() mutable { work(*session_); },
+            Qt::QueuedConnection);
+    }
+
 private:
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<PollSession> session_;

@@ -61,6 +61,8 @@ TEST_F(MonitorWindow, StartUpOpensTheFirstPortThatOpensAndShowsItsDevice)
     EXPECT_EQ(dialog->session().line().openPort(), "COM2");
     EXPECT_TRUE(dialog->session().line().isOpen());
     EXPECT_EQ(dialog->windowTitle(), "Mervola");
+    // Drawn by Qt itself, whatever image plugins the system has.
+    EXPECT_EQ(dialog->windowIcon().pixmap(32).size(), QSize(32, 32));
     EXPECT_TRUE(control<QLabel>(1110)->toolTip().contains(QString::fromStdString(com2.slavePath())));
 
     // The fields the window opens with, as its controls show them.

@@ -129,7 +129,8 @@ TEST_F(ConfigDialogTest, InitialStateOfAFreshWindow)
     EXPECT_EQ(control<QComboBox>(1019)->currentIndex(), -1);
     EXPECT_EQ(control<QComboBox>(1021)->currentIndex(), -1);
     EXPECT_FALSE(control<QLineEdit>(1028)->isEnabled());
-    EXPECT_FALSE(d.windowIcon().isNull());
+    // Drawn by Qt itself, whatever image plugins the system has.
+    EXPECT_EQ(d.windowIcon().pixmap(32).size(), QSize(32, 32));
     const QTreeWidget* list = d.registerList();
     ASSERT_EQ(list->columnCount(), 4);
     const QStringList headings{"Имя регистра", "Адрес", "Байт", "K1(K2)"};
