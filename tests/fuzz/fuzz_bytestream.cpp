@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -20,11 +19,14 @@ void check(bool condition)
 
 // `fromUtf16`: the text came with the UTF-16 marker, so it may hold characters that Windows-1251
 // lacks and that come back as '?'. Any other text came from Windows-1251 and comes back whole.
-void checkRoundTrip(const QString& text, bool fromUtf16)
+// Each text goes to the end of the input's one writer and is read back from where it begins,
+// so that the texts of an input share a buffer instead of each having its own.
+void checkRoundTrip(ByteWriter& w, const QString& text, bool fromUtf16)
 {
-    ByteWriter w;
+    const qsizetype at = w.bytes().size();
     w.countedText(text);
-    ByteReader r(w.bytes());
+    const QByteArray written = QByteArray::fromRawData(w.bytes().constData() + at, w.bytes().size() - at);
+    ByteReader r(written);
     QString back;
     check(r.countedText(back));
     check(r.atEnd());
@@ -33,7 +35,8 @@ void checkRoundTrip(const QString& text, bool fromUtf16)
 
 bool startsWithUtf16Marker(const QByteArray& bytes, qsizetype at)
 {
-    return bytes.size() - at >= 3 && std::memcmp(bytes.constData() + at, "\xFF\xFE\xFF", 3) == 0;
+    const auto* const p = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    return bytes.size() - at >= 3 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xFF;
 }
 
 } // namespace
@@ -47,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the end meets ASan's redzone at once, where a QByteArray copy would have slack after it.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     ByteReader reader(bytes);
+    ByteWriter writer;
 
     for (int field = 0;; ++field) {
         const qsizetype before = reader.position();
@@ -69,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QString text = QStringLiteral("untouched");
             ok = reader.countedText(text);
             if (ok)
-                checkRoundTrip(text, startsWithUtf16Marker(bytes, before));
+                checkRoundTrip(writer, text, startsWithUtf16Marker(bytes, before));
             else
                 check(text == QStringLiteral("untouched"));
             break;
