@@ -28,9 +28,22 @@ void MonitorDialog::addViewActions()
 
 TrafficWindow* MonitorDialog::openTrafficWindow()
 {
-    TrafficWindow* window = ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, session(), [this] {
-        return engine_.call([](PollSession& s) { return s.statistics().figures(); });
-    });
+    TrafficWindow* window = nullptr;
+    if (!engine_.onOwnThread()) {
+        window = ::openTrafficWindow(trafficWindow_, prompter_, this, icon_, session());
+    } else {
+        // From the engine's thread the frames and the figures come over once per event there.
+        window = openWiredTrafficWindow(trafficWindow_, prompter_, this, icon_, [this](TrafficWindow* created) {
+            SessionFeed<FrameRecord> frames(session(), created,
+                                            [created](std::vector<FrameRecord> f) { created->addFrames(std::move(f)); });
+            frames.follow(&PollSession::frameRecorded);
+            SessionMirror<LineStatistics::Figures> figures(
+                session(), created, [](PollSession& s) { return s.statistics().figures(); },
+                [created](const LineStatistics::Figures& f) { created->showStatistics(f); });
+            figures.follow(&PollSession::statisticsChanged);
+            created->showStatistics(engine_.call([&figures](PollSession&) { return figures.takeNow(); }));
+        });
+    }
     window->setAddressShown(shown_.lineCount > 1);
     return window;
 }
@@ -88,10 +101,19 @@ TrendView* MonitorDialog::openTrendWindow()
         // The parameters shown follow a newly loaded configuration (its plan settles the minimum period).
         connect(&session(), &PollSession::minPollPeriodChanged, window,
                 [view, parameters] { view->setParameters(parameters()); });
-        connect(&session(), &PollSession::readingTaken, window, [this, view](const PollSession::Reading& r) {
+        const auto draw = [this, view](const PollSession::Reading& r) {
             if (drawnInTrend(r))
                 view->addValues(r.timeMs, r.texts, r.physical);
-        });
+        };
+        if (engine_.onOwnThread()) {
+            SessionFeed<PollSession::Reading> readings(session(), window, [draw](std::vector<PollSession::Reading> rs) {
+                for (const PollSession::Reading& r : rs)
+                    draw(r);
+            });
+            readings.follow(&PollSession::readingTaken);
+        } else {
+            connect(&session(), &PollSession::readingTaken, window, draw);
+        }
         trendWindow_ = window;
         trendView_ = view;
     }

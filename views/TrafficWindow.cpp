@@ -504,6 +504,15 @@ void TrafficWindow::addFrame(const FrameRecord& frame)
         flushTimer_->start();
 }
 
+void TrafficWindow::addFrames(std::vector<FrameRecord> frames)
+{
+    if (isPaused() || frames.empty())
+        return;
+    pending_.insert(pending_.end(), std::make_move_iterator(frames.begin()), std::make_move_iterator(frames.end()));
+    if (!flushTimer_->isActive())
+        flushTimer_->start();
+}
+
 void TrafficWindow::flush()
 {
     if (std::exchange(figuresPending_, false))

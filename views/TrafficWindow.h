@@ -28,6 +28,7 @@ public:
                            std::size_t capacity = TrafficModel::kCapacity);
 
     void addFrame(const FrameRecord& frame);
+    void addFrames(std::vector<FrameRecord> frames);
     // The counters and, where the program measures them, the response times (min, median, p95, max),
     // shown with the frames at the next redraw.
     void showStatistics(const LineStatistics::Figures& figures);

@@ -107,4 +107,54 @@ TEST_F(Mirror, APictureTakenBeforeTheWindowAskedItselfIsNeverShownAfter)
     EXPECT_EQ(shown.front().taken, 3);
 }
 
+TEST_F(Mirror, AWindowGoneMeanwhileIsHandedNothing)
+{
+    auto* gone = new QObject;
+    int shownToGone = 0;
+    SessionMirror<Picture> toGone{engine.session(), gone, [](PollSession&) { return Picture{}; },
+                                  [&](Picture) { ++shownToGone; }};
+    toGone.follow(&PollSession::countersChanged);
+    engine.call([](PollSession& s) { emit s.countersChanged(); });
+    engine.call([](PollSession&) {});  // the picture is on its way
+    delete gone;
+    settle();
+    EXPECT_EQ(shownToGone, 0);
+    engine.call([](PollSession& s) { emit s.countersChanged(); });  // nothing left to reach
+    settle();
+    EXPECT_EQ(shownToGone, 0);
+}
+
+// Every frame the session records reaches the window once, in order, a tick's together.
+TEST_F(Mirror, AFeedHandsOverEveryItemInOrderTheItemsOfOneEventTogether)
+{
+    std::vector<std::vector<FrameRecord>> batches;
+    SessionFeed<FrameRecord> feed{engine.session(), &window,
+                                  [&](std::vector<FrameRecord> frames) { batches.push_back(std::move(frames)); }};
+    feed.follow(&PollSession::frameRecorded);
+    auto frame = [](std::uint8_t n) {
+        FrameRecord record;
+        record.bytes = {n};
+        return record;
+    };
+    engine.call([&](PollSession& s) {
+        emit s.frameRecorded(frame(1));
+        emit s.frameRecorded(frame(2));
+    });
+    engine.call([&](PollSession& s) { emit s.frameRecorded(frame(3)); });
+    ASSERT_TRUE(runUntil([&] {
+        std::size_t n = 0;
+        for (const auto& b : batches)
+            n += b.size();
+        return n == 3;
+    }));
+    settle();
+    std::vector<std::uint8_t> order;
+    for (const auto& b : batches)
+        for (const FrameRecord& f : b)
+            order.push_back(f.bytes.front());
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.front().size(), batches.size() == 1 ? 3u : 2u) << "one event's frames came apart";
+}
+
 }  // namespace
