@@ -243,6 +243,11 @@ std::optional<BoxTextPainter::Layout> BoxTextPainter::layout(const QLineEdit* bo
 void BoxTextPainter::paint(const QLineEdit* box, QPainter& painter, const Layout& layout)
 {
     box->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &layout.panel, &painter, box);
+    paintText(painter, layout);
+}
+
+void BoxTextPainter::paintText(QPainter& painter, const Layout& layout)
+{
     painter.setClipRect(layout.clip);
     painter.setPen(layout.color);
     if (!layout.glyphs.isEmpty())

@@ -45,6 +45,8 @@ public:
     // The panel through the box's style, then the text: the same calls, in the same order, as
     // QLineEdit::paintEvent. The painter is on the box, as a fresh one would be.
     static void paint(const QLineEdit* box, QPainter& painter, const Layout& layout);
+    // The text alone, over a panel already drawn.
+    static void paintText(QPainter& painter, const Layout& layout);
 
 private:
     struct FontGlyphs;

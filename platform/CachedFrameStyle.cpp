@@ -12,6 +12,18 @@ size_t qHash(const CachedFrameStyle::PanelKey& key, size_t seed)
                       key.ratioPercent);
 }
 
+CachedFrameStyle::PanelKey CachedFrameStyle::panelKey(const QStyleOptionFrame& frame, qreal devicePixelRatio)
+{
+    return PanelKey{frame.rect.width(),
+                    frame.rect.height(),
+                    frame.lineWidth,
+                    static_cast<uint>(frame.state),
+                    static_cast<uint>(frame.features),
+                    static_cast<int>(frame.direction),
+                    frame.palette.cacheKey(),
+                    qRound(devicePixelRatio * 100)};
+}
+
 void CachedFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const
 {
@@ -21,14 +33,7 @@ void CachedFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
         return;
     }
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const PanelKey key{option->rect.width(),
-                       option->rect.height(),
-                       frame->lineWidth,
-                       static_cast<uint>(option->state),
-                       static_cast<uint>(frame->features),
-                       static_cast<int>(option->direction),
-                       option->palette.cacheKey(),
-                       qRound(ratio * 100)};
+    const PanelKey key = panelKey(*frame, ratio);
     auto found = panels_.constFind(key);
     if (found == panels_.cend()) {
         if (panels_.size() >= kMaxPanels)

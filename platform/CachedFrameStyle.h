@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
+class QStyleOptionFrame;
+
 // The application's style, except that the panel of a line edit (its frame and background) is drawn
 // once per size, state and palette and then copied from a pixmap. A window whose read-only boxes
 // change their text several times a second repaints every box; the styled panel (antialiased
@@ -29,6 +31,7 @@ public:
         int ratioPercent = 100;
         bool operator==(const PanelKey&) const = default;
     };
+    static PanelKey panelKey(const QStyleOptionFrame& frame, qreal devicePixelRatio);
 
 private:
     // Enough for every box state of a window or two; a window that makes more starts afresh.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <QWidget>
 
 OpaqueBoxes::OpaqueBoxes(QObject* parent) : QObject(parent) { }
@@ -71,32 +72,70 @@ bool OpaqueBoxes::paint(QWidget* box)
         return false;
     // One painter for the picture, the panel and the text.
     QPainter painter(box);
-    if (opaque)
+    if (!text) {
         paintBackdrop(box, painter);
-    if (!text)
         return false;
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    BoxTextPainter::paint(valueBox, painter, *text);
+    }
+    if (opaque && box->parentWidget()) {
+        paintBackdropAndPanel(valueBox, painter, text->panel);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        BoxTextPainter::paintText(painter, *text);
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        BoxTextPainter::paint(valueBox, painter, *text);
+    }
     drawnHere_.insert(box);
     return true;
 }
 
-void OpaqueBoxes::paintBackdrop(QWidget* box, QPainter& painter)
+OpaqueBoxes::Backdrop& OpaqueBoxes::backdropOf(QWidget* box)
 {
-    QWidget* parent = box->parentWidget();
-    if (!parent)
-        return;
     const QRect placeInWindow(box->mapTo(box->window(), QPoint(0, 0)), box->size());
     Backdrop& backdrop = backdrops_[box];
-    if (backdrop.picture.isNull() || backdrop.placeInWindow != placeInWindow || backdrop.parentSize != parent->size()) {
-        backdrop.picture = drawBackdrop(box);
-        backdrop.placeInWindow = placeInWindow;
-        backdrop.parentSize = parent->size();
+    const QSize parentSize = box->parentWidget()->size();
+    if (backdrop.picture.isNull() || backdrop.placeInWindow != placeInWindow || backdrop.parentSize != parentSize) {
+        backdrop = Backdrop{placeInWindow, parentSize, drawBackdrop(box), QPixmap(), std::nullopt};
     }
+    return backdrop;
+}
+
+void OpaqueBoxes::paintBackdrop(QWidget* box, QPainter& painter)
+{
+    if (!box->parentWidget())
+        return;
     // A plain copy of the whole picture (the paint event's clip keeps it to the exposed part):
     // cheaper than a blend or a copy of a part.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(QPoint(0, 0), backdrop.picture);
+    painter.drawPixmap(QPoint(0, 0), backdropOf(box).picture);
+}
+
+void OpaqueBoxes::paintBackdropAndPanel(QLineEdit* box, QPainter& painter, const QStyleOptionFrame& panel)
+{
+    // The panel blended over the picture once, not at every paint: the same pixels, one copy.
+    Backdrop& backdrop = backdropOf(box);
+    // The scale the painter draws at: the box's screen's, or a picture's taken of the window.
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || !qFuzzyCompare(backdrop.picture.devicePixelRatio(), ratio)) {
+        // Painted finer than the box's screen: the panel is drawn at that resolution, over the
+        // picture scaled up.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(QPoint(0, 0), backdrop.picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        box->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, box);
+        return;
+    }
+    const CachedFrameStyle::PanelKey key = CachedFrameStyle::panelKey(panel, ratio);
+    if (backdrop.withPanel.isNull() || backdrop.panelKey != key) {
+        backdrop.withPanel = backdrop.picture.copy();
+        backdrop.withPanel.setDevicePixelRatio(backdrop.picture.devicePixelRatio());
+        QPainter onPicture(&backdrop.withPanel);
+        box->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &onPicture, box);
+        onPicture.end();
+        backdrop.panelKey = key;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(QPoint(0, 0), backdrop.withPanel);
 }
 
 QPixmap OpaqueBoxes::drawBackdrop(QWidget* box)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "BoxTextPainter.h"
+#include "CachedFrameStyle.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QRect>
 #include <QSet>
+
+#include <optional>
 
 class QLineEdit;
 class QPainter;
@@ -36,9 +39,16 @@ private:
         QRect placeInWindow;
         QSize parentSize;
         QPixmap picture;
+        // A value box's picture with its panel drawn over it, for the panel of that key.
+        QPixmap withPanel;
+        std::optional<CachedFrameStyle::PanelKey> panelKey;
     };
     bool paint(QWidget* box);
+    // The picture of what lies under the box, drawn again where it no longer fits.
+    Backdrop& backdropOf(QWidget* box);
     void paintBackdrop(QWidget* box, QPainter& painter);
+    // A value box's backdrop and panel, in one copy.
+    void paintBackdropAndPanel(QLineEdit* box, QPainter& painter, const QStyleOptionFrame& panel);
     static QPixmap drawBackdrop(QWidget* box);
     void catchUpScroll(QLineEdit* box);
 
