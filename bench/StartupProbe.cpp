@@ -2,6 +2,7 @@
 // clock and a modal exec), and reports the first paint; see ShownReporter.
 #include "ShownReporter.h"
 
+#include "FontConfiguration.h"
 #include "Prompter.h"
 
 #include <QApplication>
@@ -15,13 +16,16 @@
 
 int main(int argc, char** argv)
 {
+    FontConfigurationReader fonts;
     QApplication app(argc, argv);
 #if defined(PROBE_VELKOR)
     QApplication::setApplicationName(QStringLiteral("Velkor"));
+    fonts.wait();
     QtPrompter prompter;
     ConfigDialog dialog(prompter);
 #elif defined(PROBE_DIMSAL)
     QApplication::setApplicationName(QStringLiteral("dimsal"));
+    fonts.wait();
     QtPrompter prompter;
     SystemClock clock;
     MonitorDialog dialog(prompter, clock, PollEngine::Placement::OwnThread);
