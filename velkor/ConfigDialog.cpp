@@ -29,8 +29,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 
-// The icon lives in this static library's resources, which are not registered on their own.
+// The icons live in this static library's resources, which are not registered on their own.
 static void initVelkorResources()
 {
     Q_INIT_RESOURCE(velkor);
@@ -124,6 +125,9 @@ ConfigDialog::ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent)
 {
     initVelkorResources();
     WindowIconReader iconReader(QStringLiteral("velkor"));  // beside the form's construction
+    // The search for a port (the machine's serial devices, each COMn tried in turn) goes on beside
+    // it too: nothing before initialise() touches the line.
+    auto portSearch = std::async(std::launch::async, [this] { session_.openFirstPort(); });
     ui_->setupUi(this);
     // "OK" and "Выход" are never shown, so screen readers do not list them either.
     hideFromAccessibility(ui_->okButton);
@@ -144,6 +148,7 @@ ConfigDialog::ConfigDialog(Prompter& prompter, Clock& clock, QWidget* parent)
     bindFields();
     connectControls();
     icon_ = iconReader.icon();
+    portSearch.get();
     initialise();
 }
 
@@ -235,7 +240,6 @@ void ConfigDialog::initialise()
     ui_->addressSpin->setBuddy(ui_->addressEdit);
     ui_->addressSpin->setRange(0, 247);
 
-    session_.openFirstPort();
     selectPortInCombo(0);
     updatePortToolTips();
 
