@@ -2,13 +2,9 @@
 
 #include "ByteStream.h"
 #include "DeviceModel.h"
-#include "TextCodec.h"
 #include "TextRules.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
-#include <span>
 #include <utility>
 
 namespace {
@@ -20,16 +16,9 @@ constexpr qsizetype kMinRowBytes = 4 + 4;
 // The longest length prefix of a text below 65534 bytes.
 constexpr qsizetype kUsualPrefixBytes = 3;
 
-// "строка N: field". Built in place, with no format to parse: most files picked by mistake stop
-// inside a row.
-QString rowField(qsizetype row, QStringView field)
+QString rowField(qsizetype row, const char* field)
 {
-    QString text = QStringLiteral("строка ");
-    text.reserve(text.size() + 5 + field.size());
-    text += QString::number(row + 1);
-    text += u": ";
-    text += field;
-    return text;
+    return QStringLiteral("строка %1: %2").arg(row + 1).arg(QString::fromUtf8(field));
 }
 
 // shownCoefficient, the row's kind already known.
@@ -39,38 +28,6 @@ QString coefficientShown(const QString& fileText, bool direct)
     if (direct)
         return formatFixed(value * 5000 * 0.0002, 3);
     return formatFixed(value * 5000, 0);
-}
-
-// Gives each row its four texts (name, address, size, coefficient), from `texts` in row order.
-// Windows-1251 has one byte a character, so the Windows-1251 texts of a file converted together
-// are each text converted alone: one call into iconv for the file instead of one per text.
-void takeRowTexts(QList<ConfigFileRow>& rows, std::span<const ByteReader::TextBytes> texts)
-{
-    QByteArray joined;
-    qsizetype joinedSize = 0;
-    for (const ByteReader::TextBytes& text : texts)
-        joinedSize += text.utf16 ? 0 : text.size;
-    if (joinedSize > 0)
-        joined.reserve(joinedSize);
-    for (const ByteReader::TextBytes& text : texts) {
-        if (!text.utf16)
-            joined.append(text.data, text.size);
-    }
-    const QString all = fromCp1251(joined);
-    const bool together = all.size() == joined.size();  // else each text is converted alone
-    const QChar* next = all.constData();
-    const ByteReader::TextBytes* text = texts.data();
-    for (ConfigFileRow& row : rows) {
-        for (QString* field : {&row.name, &row.address, &row.size, &row.coefficient}) {
-            if (text->utf16 || !together) {
-                *field = ByteReader::text(*text);
-            } else if (text->size > 0) {
-                *field = QString(next, text->size);
-                next += text->size;
-            }  // else empty, and null as its own conversion gives it
-            ++text;
-        }
-    }
 }
 
 }  // namespace
@@ -108,10 +65,7 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
     ConfigFileReadResult result;
     ConfigFileContents& contents = result.contents;
     ByteReader reader(bytes);
-    // The whole rows' texts as they lie in the file, four a row, converted when reading stops.
-    QVarLengthArray<ByteReader::TextBytes, 4 * 16> texts;
-    auto stopAt = [&](const QString& field) {
-        takeRowTexts(contents.rows, {texts.data(), static_cast<std::size_t>(texts.size())});
+    auto stopAt = [&result](const QString& field) {
         result.complete = false;
         result.incompleteField = field;
         return result;
@@ -129,23 +83,20 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
         // Read in its place in the list; a row that is not complete is taken out again, so
         // that `contents.rows` holds whole rows only.
         ConfigFileRow& row = contents.rows.emplaceBack();
-        auto stopInRow = [&](QStringView field) {
+        auto stopInRow = [&](const char* field) {
             contents.rows.removeLast();
             return stopAt(rowField(i, field));
         };
-        ByteReader::TextBytes name, address, size, coefficient;
-        if (!reader.countedTextBytes(name))
-            return stopInRow(u"имя");
-        if (!reader.countedTextBytes(address))
-            return stopInRow(u"адрес");
-        if (!reader.countedTextBytes(size))
-            return stopInRow(u"размер");
+        if (!reader.countedText(row.name))
+            return stopInRow("имя");
+        if (!reader.countedText(row.address))
+            return stopInRow("адрес");
+        if (!reader.countedText(row.size))
+            return stopInRow("размер");
         if (!reader.u32(row.hiddenFlag))
-            return stopInRow(u"признак скрытой строки");
-        if (!reader.countedTextBytes(coefficient))
-            return stopInRow(u"коэффициент");
-        const ByteReader::TextBytes rowTexts[] = {name, address, size, coefficient};
-        texts.append(rowTexts, 4);
+            return stopInRow("признак скрытой строки");
+        if (!reader.countedText(row.coefficient))
+            return stopInRow("коэффициент");
     }
     if (!reader.u8(contents.settings.address))
         return stopAt(QStringLiteral("адрес устройства"));
@@ -157,7 +108,6 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
     if (!reader.u8(networkMode))
         return stopAt(QStringLiteral("режим сети"));
     contents.settings.networkMode = static_cast<NetworkMode>(networkMode);
-    takeRowTexts(contents.rows, {texts.data(), static_cast<std::size_t>(texts.size())});
     result.complete = true;
     return result;
 }

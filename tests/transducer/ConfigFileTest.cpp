@@ -77,39 +77,6 @@ TEST(ConfigFileFormat, Utf16PrefixedTextIsRead)
     EXPECT_EQ(read.contents, goldenContents());
 }
 
-// The texts of a file are converted together: each must still come out as its own, whatever its
-// neighbours are (UTF-16, empty, the unassigned byte 0x98), in a whole file and in one cut short.
-TEST(ConfigFileFormat, EachTextComesOutAsItsOwnAmongOthersOfEveryKind)
-{
-    const QByteArray file = QByteArray::fromHex(
-        "2C010000"                    // identifier 300
-        "02"                          // two rows
-        "02 5561"                     // "Ua"
-        "FFFEFF 01 226F"              // "漢" in UTF-16
-        "00"                          // empty
-        "00000000"
-        "02 987A"                     // the unassigned byte, then "z"
-        "00"                          // empty
-        "01 DF"                       // "Я"
-        "FFFEFF 00"                   // empty, in UTF-16
-        "01000000"
-        "03 312E30"                   // "1.0"
-        "01 15 02 00");
-    const ConfigFileRow first{u("Ua"), u("漢"), QString(), 0, u("?z")};
-    const ConfigFileRow second{QString(), u("Я"), QString(), 1, u("1.0")};
-    struct Case { const char* shows; qsizetype length; bool complete; QList<ConfigFileRow> rows; };
-    const Case cases[] = {
-        {"the whole file", file.size(), true, {first, second}},
-        {"cut in the second row's coefficient", file.size() - 6, false, {first}},
-        {"cut in the first row's coefficient", 20, false, {}},
-    };
-    for (const Case& c : cases) {
-        const ConfigFileReadResult read = decodeConfigFile(file.left(c.length));
-        EXPECT_EQ(read.complete, c.complete) << c.shows;
-        EXPECT_EQ(read.contents.rows, c.rows) << c.shows;
-    }
-}
-
 TEST(ConfigFileFormat, LongTextsUseTheTwoByteLengthForm)
 {
     ConfigFileContents contents = goldenContents();
