@@ -75,15 +75,6 @@ void ByteWriter::countedText(const QString& text)
 
 bool ByteReader::countedText(QString& text)
 {
-    TextBytes bytes;
-    if (!countedTextBytes(bytes))
-        return false;
-    text = ByteReader::text(bytes);
-    return true;
-}
-
-bool ByteReader::countedTextBytes(TextBytes& bytes)
-{
     // The prefix is read ahead of at_, which moves only once the whole field is there.
     const std::uint8_t* at = at_;
     const std::uint8_t* const end = end_;
@@ -124,19 +115,16 @@ bool ByteReader::countedTextBytes(TextBytes& bytes)
     const std::uint64_t byteCount = utf16 ? length * 2 : length;
     if (byteCount > static_cast<std::uint64_t>(end - at))
         return false;
-    bytes = {reinterpret_cast<const char*>(at), static_cast<qsizetype>(byteCount), utf16};
+    const auto* const bytes = reinterpret_cast<const char*>(at);
     at_ = at + byteCount;
-    return true;
-}
 
-QString ByteReader::text(const TextBytes& bytes)
-{
-    if (bytes.utf16) {
-        const qsizetype length = bytes.size / 2;
-        QString decoded(length, Qt::Uninitialized);
-        qFromLittleEndian<char16_t>(bytes.data, length, decoded.data());
-        return decoded;
+    if (utf16) {
+        QString decoded(static_cast<qsizetype>(length), Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(bytes, static_cast<qsizetype>(length), decoded.data());
+        text = std::move(decoded);
+    } else {
+        // Read in place: the converter takes no copy of the bytes.
+        text = fromCp1251(bytes, static_cast<qsizetype>(byteCount));
     }
-    // Read in place: the converter takes no copy of the bytes.
-    return fromCp1251(bytes.data, bytes.size);
+    return true;
 }

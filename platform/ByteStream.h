@@ -51,16 +51,6 @@ public:
         return true;
     }
     bool countedText(QString& text);
-    // A counted text as it lies in the stream, not converted yet: Windows-1251 bytes, or UTF-16
-    // (little-endian) after the marker. For a reader that converts a file's texts together.
-    struct TextBytes {
-        const char* data = nullptr;
-        qsizetype size = 0;  // in bytes
-        bool utf16 = false;
-    };
-    bool countedTextBytes(TextBytes& bytes);
-    // The text of such bytes, as countedText gives it.
-    static QString text(const TextBytes& bytes);
     qsizetype position() const { return at_ - begin_; }
     bool atEnd() const { return at_ == end_; }
 
