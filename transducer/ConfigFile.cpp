@@ -16,9 +16,16 @@ constexpr qsizetype kMinRowBytes = 4 + 4;
 // The longest length prefix of a text below 65534 bytes.
 constexpr qsizetype kUsualPrefixBytes = 3;
 
-QString rowField(qsizetype row, const char* field)
+// "строка N: field", put together without a format to parse: most files picked by mistake stop
+// inside a row.
+QString rowField(qsizetype row, QStringView field)
 {
-    return QStringLiteral("строка %1: %2").arg(row + 1).arg(QString::fromUtf8(field));
+    QString text = QStringLiteral("строка ");
+    text.reserve(text.size() + 5 + field.size());
+    text += QString::number(row + 1);
+    text += u": ";
+    text += field;
+    return text;
 }
 
 // shownCoefficient, the row's kind already known.
@@ -83,20 +90,20 @@ ConfigFileReadResult decodeConfigFile(const QByteArray& bytes)
         // Read in its place in the list; a row that is not complete is taken out again, so
         // that `contents.rows` holds whole rows only.
         ConfigFileRow& row = contents.rows.emplaceBack();
-        auto stopInRow = [&](const char* field) {
+        auto stopInRow = [&](QStringView field) {
             contents.rows.removeLast();
             return stopAt(rowField(i, field));
         };
         if (!reader.countedText(row.name))
-            return stopInRow("имя");
+            return stopInRow(u"имя");
         if (!reader.countedText(row.address))
-            return stopInRow("адрес");
+            return stopInRow(u"адрес");
         if (!reader.countedText(row.size))
-            return stopInRow("размер");
+            return stopInRow(u"размер");
         if (!reader.u32(row.hiddenFlag))
-            return stopInRow("признак скрытой строки");
+            return stopInRow(u"признак скрытой строки");
         if (!reader.countedText(row.coefficient))
-            return stopInRow("коэффициент");
+            return stopInRow(u"коэффициент");
     }
     if (!reader.u8(contents.settings.address))
         return stopAt(QStringLiteral("адрес устройства"));
