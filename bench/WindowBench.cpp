@@ -172,7 +172,7 @@ public:
 
 // A tick as the window shows it: the value work and the load exchange of BM_TickDisplay, then the
 // repaint of the boxes whose texts changed (offscreen, as the window paints on a screen). Physical
-// display; "box paints" is how many boxes painted per tick.
+// display; its label says how many boxes painted per tick.
 void BM_TickShow(benchmark::State& state)
 {
     Window w(true);
@@ -189,8 +189,10 @@ void BM_TickShow(benchmark::State& state)
         d.loadForm();
         QApplication::processEvents();
     }
-    state.counters["box paints"] =
-        benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+    // A label, not a counter: the CSV report wants every benchmark to carry the same counters.
+    const double paintsPerTick =
+        state.iterations() ? static_cast<double>(counter.paints) / static_cast<double>(state.iterations()) : 0.0;
+    state.SetLabel(QString::number(paintsPerTick, 'f', 1).toStdString() + " box paints a tick");
 }
 BENCHMARK(BM_TickShow)->Unit(benchmark::kMicrosecond);
 
