@@ -158,6 +158,14 @@ void BM_TickRecording(benchmark::State& state)
 }
 BENCHMARK(BM_TickRecording)->Arg(0)->Arg(1);
 
+// How many of something a pass of the benchmark made, for its label: the CSV report takes labels
+// of any benchmark, but a counter only where every benchmark carries it.
+std::string perPass(std::int64_t count, const benchmark::State& state)
+{
+    const double passes = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    return QString::number(static_cast<double>(count) / passes, 'f', 1).toStdString();
+}
+
 // Counts the paints of the chart, so the figure is known to include drawing the curves.
 class PaintCounter : public QObject {
 public:
@@ -189,10 +197,7 @@ void BM_TickShow(benchmark::State& state)
         d.loadForm();
         QApplication::processEvents();
     }
-    // A label, not a counter: the CSV report wants every benchmark to carry the same counters.
-    const double paintsPerTick =
-        state.iterations() ? static_cast<double>(counter.paints) / static_cast<double>(state.iterations()) : 0.0;
-    state.SetLabel(QString::number(paintsPerTick, 'f', 1).toStdString() + " box paints a tick");
+    state.SetLabel(perPass(counter.paints, state) + " box paints a tick");
 }
 BENCHMARK(BM_TickShow)->Unit(benchmark::kMicrosecond);
 
@@ -234,9 +239,8 @@ void BM_TrendRedraw(benchmark::State& state)
         QApplication::processEvents();
     }
     trend.chartView()->viewport()->removeEventFilter(&counter);
-    state.counters["paints"] =
-        benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
-    state.counters["drawn"] = static_cast<double>(trend.curve(0)->count());
+    state.SetLabel(perPass(counter.paints, state) + " paints a pass, " + std::to_string(trend.curve(0)->count())
+                   + " points drawn");
 }
 BENCHMARK(BM_TrendRedraw)->Arg(20000)->Arg(500)->Unit(benchmark::kMicrosecond);
 
@@ -281,8 +285,7 @@ void BM_TrafficViewTick(benchmark::State& state)
         QApplication::processEvents();
     }
     window.table()->viewport()->removeEventFilter(&counter);
-    state.counters["list paints"] =
-        benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+    state.SetLabel(perPass(counter.paints, state) + " list paints a tick");
 }
 BENCHMARK(BM_TrafficViewTick)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
