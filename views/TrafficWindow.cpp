@@ -497,11 +497,7 @@ TrafficWindow::TrafficWindow(Prompter& prompter, QWidget* parent, std::size_t ca
 
 void TrafficWindow::addFrame(const FrameRecord& frame)
 {
-    if (isPaused())
-        return;
-    pending_.push_back(frame);
-    if (!flushTimer_->isActive())
-        flushTimer_->start();
+    addFrames({frame});
 }
 
 void TrafficWindow::addFrames(std::vector<FrameRecord> frames)
