@@ -119,8 +119,7 @@ void OpaqueBoxes::paintBackdropAndPanel(QLineEdit* box, QPainter& painter, const
     if (toDevice.type() > QTransform::TxScale || !qFuzzyCompare(backdrop.picture.devicePixelRatio(), ratio)) {
         // Painted finer than the box's screen: the panel is drawn at that resolution, over the
         // picture scaled up.
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(QPoint(0, 0), backdrop.picture);
+        paintBackdrop(box, painter);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         box->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, box);
         return;
