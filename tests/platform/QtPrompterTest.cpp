@@ -45,6 +45,18 @@ struct BoxSeen {
     QList<QMessageBox::StandardButton> buttons;
 };
 
+// Types a name into the dialog's name field and presses Save/Open, as a user does. The dialog's
+// own selectFile() leaves the field alone once it has the focus, which the offscreen platform
+// gives it at a moment of its own, so a test using it would race the window's activation.
+void typeNameAndAccept(QFileDialog* dialog, const QString& directory, const QString& name)
+{
+    dialog->setDirectory(directory);
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(name);
+    static_cast<QDialog*>(dialog)->accept();
+}
+
 void writeFile(const QString& path)
 {
     QFile f(path);
@@ -137,9 +149,7 @@ TEST(QtPrompter, SaveDialogAddsTheSuffixAndReturnsNameAndPath)
         sawRequest = dialog->acceptMode() == QFileDialog::AcceptSave && dialog->defaultSuffix() == "dat" &&
                      dialog->nameFilters() == QStringList{"*.dat"} &&
                      !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        dialog->setDirectory(dir.path());
-        dialog->selectFile(dir.filePath(QStringLiteral("конфиг")));
-        static_cast<QDialog*>(dialog)->accept();  // as the Save/Open button does
+        typeNameAndAccept(dialog, dir.path(), dir.filePath(QStringLiteral("конфиг")));
     });
     FileDialogRequest request;
     request.save = true;
@@ -181,9 +191,7 @@ TEST(QtPrompter, SaveOverAnExistingFileAsksFirst)
                         QTimer::singleShot(0, dialog, &QFileDialog::reject);
                 },
                 dialog);
-            dialog->setDirectory(dir.path());
-            dialog->selectFile(QStringLiteral("old"));
-            static_cast<QDialog*>(dialog)->accept();  // as the Save/Open button does
+            typeNameAndAccept(dialog, dir.path(), QStringLiteral("old"));
         });
         FileDialogRequest request;
         request.save = true;
@@ -211,9 +219,7 @@ TEST(QtPrompter, OpenDialogTakesAnExistingFileOrCancels)
             return;
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        dialog->setDirectory(dir.path());
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();  // as the Save/Open button does
+        typeNameAndAccept(dialog, dir.path(), path);
     });
     const auto chosen = QtPrompter().chooseFile(nullptr, FileDialogRequest{});
     ASSERT_TRUE(chosen.has_value());
