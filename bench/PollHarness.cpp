@@ -18,6 +18,8 @@
 // With --probe on, a stall probe (StallProbe.h) wakes every millisecond on a thread of its own, and
 // each tick later than 2 ms is put down to the machine (the probe was late as well) or to the
 // process (the probe was on time). The probe's wake-ups count in the process's CPU figures.
+// The CPU figures per tick are of steady polling, from the third good reply on; what the start of
+// polling took before that (the log file made, the first values laid out and drawn) is start_cpu_ms.
 //
 // Prints one line of key=value figures on standard output.
 #include "BenchData.h"
@@ -294,6 +296,19 @@ int main(int argc, char** argv)
     long tickInCycle = 0;
     long rssStart = -1, rssMax = 0;
     std::atomic<bool> restartPending = false;
+    // The CPU figures per tick are of steady polling: counted from the tick that judged the
+    // kSteadyAfterGood-th good reply, so that the start's one-off work (the log file made, the
+    // first values laid out and drawn) is its own figure instead of being spread over the ticks.
+    constexpr long kSteadyAfterGood = 3;
+    struct CpuMark {
+        long long cpu = 0;
+        bench::ProcessTimes times;
+        long long probeCpu = 0;
+        long ticks = 0;
+    };
+    CpuMark steadyFrom;
+    std::atomic<bool> steadyMarked = false;  // steadyFrom is taken on the engine's thread
+    std::optional<bench::StallProbe> probe;  // started just before the run, when asked for
     // Why the last reply failed, as the window's box says it.
     QString lastFailure;
     QObject::connect(&session, &PollSession::replyFailed, &session,
@@ -347,7 +362,10 @@ int main(int argc, char** argv)
         ++ticks;
         lastRequest = bench::monotonicNanos();  // the next request has just been sent
         if (session.replyCount() != repliesBefore) {
-            ++good;
+            if (++good == kSteadyAfterGood) {
+                steadyFrom = {bench::processCpuNanos(), bench::processTimes(), probe ? probe->cpuNanos() : 0, ticks.load()};
+                steadyMarked.store(true, std::memory_order_release);
+            }
             cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
             if (rssStart < 0)
                 rssStart = bench::residentKiB();
@@ -375,7 +393,6 @@ int main(int argc, char** argv)
     dueNanos.assign(expectedTicks, 0);
     dueNanos.clear();
     constexpr long long kProbePeriodNanos = 1000000;
-    std::optional<bench::StallProbe> probe;
     if (opt.probe)
         probe.emplace(kProbePeriodNanos, static_cast<std::size_t>(opt.seconds + 5) * 1000);
 
@@ -387,8 +404,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const long long cpuBefore = bench::processCpuNanos();
-    const bench::ProcessTimes timesBefore = bench::processTimes();
+    const CpuMark beforeStart{bench::processCpuNanos(), bench::processTimes(), probe ? probe->cpuNanos() : 0, 0};
     pressStart();
 
     QTimer progress;
@@ -452,7 +468,14 @@ int main(int argc, char** argv)
         }
     }
 
-    const double perTick = ticks ? 1.0 / static_cast<double>(ticks.load()) : 0.0;
+    // Steady polling from the mark on; the whole run when it never came (too few good replies).
+    const bool steady = steadyMarked.load(std::memory_order_acquire);
+    const CpuMark& from = steady ? steadyFrom : beforeStart;
+    const long long probeCpuAfter = probe ? probe->cpuNanos() : 0;
+    const long steadyTicks = ticks.load() - from.ticks;
+    const double perTick = steadyTicks > 0 ? 1.0 / static_cast<double>(steadyTicks) : 0.0;
+    const double startCpuMs =
+        steady ? static_cast<double>(from.cpu - beforeStart.cpu - (from.probeCpu - beforeStart.probeCpu)) / 1e6 : -1;
     const double intervalMedian = percentile(intervalMs, 0.5);
     std::printf(
         "mode=%s rows=%d baud=%ld settings=0x%02X period_ms=%u min_period_ms=%u seconds=%d units=%s log=%s "
@@ -464,20 +487,21 @@ int main(int argc, char** argv)
         "wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
         "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld "
         "late_ticks=%ld late_machine=%ld late_process=%ld probe_late_max_ms=%.2f sim_realtime=%d engine=%s "
-        "proc_cpu_less_probe_per_tick_us=%.0f\n",
+        "proc_cpu_less_probe_per_tick_us=%.0f steady_from_tick=%ld start_cpu_ms=%.1f\n",
         opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, taken.minPeriod, opt.seconds,
         opt.physical ? "physical" : "code", opt.log ? "on" : "off", ticks.load(), good.load(), lost.load(), starts,
         percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
         std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), intervalMedian, percentile(intervalMs, 1.0),
         intervalMedian / period, percentile(replyWindowMs, 0.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
-        percentile(cpuUs, 1.0), mean(cpuUs), static_cast<double>(cpuAfter - cpuBefore) / 1e3 * perTick,
-        static_cast<double>(timesAfter.userNanos - timesBefore.userNanos) / 1e3 * perTick,
-        static_cast<double>(timesAfter.systemNanos - timesBefore.systemNanos) / 1e3 * perTick,
-        static_cast<double>(timesAfter.wakeups - timesBefore.wakeups) * perTick, wireMs, wireMs / period, logFiles,
+        percentile(cpuUs, 1.0), mean(cpuUs), static_cast<double>(cpuAfter - from.cpu) / 1e3 * perTick,
+        static_cast<double>(timesAfter.userNanos - from.times.userNanos) / 1e3 * perTick,
+        static_cast<double>(timesAfter.systemNanos - from.times.systemNanos) / 1e3 * perTick,
+        static_cast<double>(timesAfter.wakeups - from.times.wakeups) * perTick, wireMs, wireMs / period, logFiles,
         logRows, rssStart, rssEnd, rssMax, trendPoints,
         probe ? lateTicks : -1L, probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs,
         simRealtime ? 1 : 0, opt.engineThread ? "thread" : "window",
-        static_cast<double>(cpuAfter - cpuBefore - (probe ? probe->cpuNanos() : 0)) / 1e3 * perTick);
+        static_cast<double>(cpuAfter - from.cpu - (probeCpuAfter - from.probeCpu)) / 1e3 * perTick, from.ticks,
+        startCpuMs);
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
     std::fflush(stdout);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     {
         samples_.resize(capacity);
         thread_ = std::thread([this] { run(); });
+        handle_ = thread_.native_handle();
     }
     ~StallProbe() { stop(); }
     StallProbe(const StallProbe&) = delete;
@@ -36,10 +38,21 @@ public:
         stopping_ = true;
         if (thread_.joinable())
             thread_.join();
+        stopped_ = true;
     }
 
-    // After stop(): the probe's own CPU time, so that a figure of the whole process can leave it out.
-    long long cpuNanos() const { return cpuNanos_; }
+    // The probe's own CPU time so far, so that a figure of the whole process can leave it out: read
+    // from the probe's clock while it runs (from any thread), kept from its end after stop().
+    long long cpuNanos() const
+    {
+        if (!stopped_) {
+            clockid_t clock{};
+            timespec cpu{};
+            if (pthread_getcpuclockid(handle_, &clock) == 0 && clock_gettime(clock, &cpu) == 0)
+                return static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec;
+        }
+        return cpuNanos_;
+    }
     // After stop(): the samples taken.
     std::vector<Sample> samples() const { return {samples_.begin(), samples_.begin() + static_cast<long>(count_)}; }
 
@@ -80,9 +93,11 @@ private:
     long long period_;
     std::vector<Sample> samples_;
     std::size_t count_ = 0;  // written by the probe's thread only; read after it has ended
-    long long cpuNanos_ = 0;  // likewise
+    std::atomic<long long> cpuNanos_ = 0;  // written by the probe's thread as it ends
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> stopped_{false};  // joined: its clock is gone, cpuNanos_ holds its end
     std::thread thread_;
+    pthread_t handle_{};
 };
 
 }  // namespace bench
