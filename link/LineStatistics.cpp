@@ -33,7 +33,13 @@ void LineStatistics::addResponseTime(Micros time)
 {
     const auto micros = std::clamp<Micros::rep>(time.count(), 0, std::numeric_limits<std::uint32_t>::max());
     const auto value = static_cast<std::uint32_t>(micros);
-    sortedMicros_.insert(std::upper_bound(sortedMicros_.begin(), sortedMicros_.end(), value), value);
+    const auto at = std::lower_bound(timeCounts_.begin(), timeCounts_.end(), value,
+                                     [](const TimeCount& c, std::uint32_t v) { return c.micros < v; });
+    if (at != timeCounts_.end() && at->micros == value)
+        ++at->replies;
+    else
+        timeCounts_.insert(at, TimeCount{value, 1});
+    ++timedReplies_;
     lastMicros_ = value;
 }
 
@@ -47,20 +53,30 @@ unsigned LineStatistics::exceptionTotal() const
 
 std::optional<LineStatistics::ResponseTimes> LineStatistics::responseTimes() const
 {
-    if (sortedMicros_.empty())
+    if (timeCounts_.empty())
         return std::nullopt;
-    const std::vector<std::uint32_t>& sorted = sortedMicros_;
-    const std::size_t n = sorted.size();
+    const std::size_t n = timedReplies_;
     ResponseTimes t;
     t.count = n;
-    t.min = Micros(sorted.front());
-    t.max = Micros(sorted.back());
-    t.median =
-        n % 2 ? Micros(sorted[n / 2]) : Micros((static_cast<std::uint64_t>(sorted[n / 2 - 1]) + sorted[n / 2]) / 2);
+    t.min = Micros(timeCounts_.front().micros);
+    t.max = Micros(timeCounts_.back().micros);
+    t.median = n % 2 ? Micros(timeAtRank(n / 2))
+                     : Micros((static_cast<std::uint64_t>(timeAtRank(n / 2 - 1)) + timeAtRank(n / 2)) / 2);
     // Nearest rank: ceil(0.95 n), counted from 1.
     const std::size_t rank = (95 * n + 99) / 100;
-    t.p95 = Micros(sorted[std::max<std::size_t>(rank, 1) - 1]);
+    t.p95 = Micros(timeAtRank(std::max<std::size_t>(rank, 1) - 1));
     return t;
+}
+
+std::uint32_t LineStatistics::timeAtRank(std::size_t k) const
+{
+    std::uint64_t below = 0;
+    for (const TimeCount& c : timeCounts_) {
+        below += c.replies;
+        if (k < below)
+            return c.micros;
+    }
+    return timeCounts_.back().micros;
 }
 
 std::optional<LineStatistics::Micros> LineStatistics::lastResponseTime() const

@@ -11,8 +11,9 @@
 
 // What the line did over one run: every request and how its reply was judged, and the response
 // time of each good reply where the program measures it. Both programs and their traffic views
-// show these figures. Exact figures: every response time is kept (four bytes each, some
-// 3.5 MB for a day at 100 ms), and the percentiles are taken from all of them when asked for.
+// show these figures. Exact figures: every response time counts, kept as how many replies took each
+// distinct microsecond, so a run of weeks holds no more than the spread of its times does (a line's
+// replies fall on some thousands of distinct values) and a reply costs the same at any hour.
 class LineStatistics {
 public:
     using Micros = std::chrono::microseconds;
@@ -72,8 +73,15 @@ private:
     unsigned badChecksum_ = 0;
     unsigned malformed_ = 0;
     std::map<std::uint8_t, unsigned> exceptions_;
-    // Kept in order as they come in: the views ask for the percentiles at every reply, and sorting
-    // a day's worth each time would cost a fast poll cycle more than the reply itself.
-    std::vector<std::uint32_t> sortedMicros_;
+    // The distinct times in rising order, each with how many replies took it: the views ask for
+    // the percentiles at every reply, which then walks the distinct times rather than sorting all.
+    struct TimeCount {
+        std::uint32_t micros;
+        std::uint64_t replies;
+    };
+    std::vector<TimeCount> timeCounts_;
+    std::size_t timedReplies_ = 0;
+    // The time at 0-based rank `k` of all the times in order.
+    std::uint32_t timeAtRank(std::size_t k) const;
     std::optional<std::uint32_t> lastMicros_;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,8 @@ TEST(LineStatistics, ResponseTimeFigures)
         {"even count: mean of the middle two", {10ms, 40ms, 20ms, 30ms}, 10ms, 25ms, 40ms, 40ms},
         {"nearest rank of 100", hundred, 1ms, 50500us, 95ms, 100ms},
         {"a negative time counts as zero", {-3ms, 5ms}, 0ms, 2500us, 5ms, 5ms},
+        {"repeated times", {5ms, 9ms, 5ms, 5ms}, 5ms, 5ms, 9ms, 9ms},
+        {"the middle two on different times", {8ms, 2ms, 8ms, 2ms}, 2ms, 5ms, 8ms, 8ms},
     };
     for (const Case& c : cases) {
         LineStatistics s;
@@ -111,6 +115,32 @@ TEST(LineStatistics, ResponseTimeFigures)
         EXPECT_EQ(r->max, c.max) << c.what;
         EXPECT_EQ(r->count, c.times.size()) << c.what;
         EXPECT_EQ(s.lastResponseTime(), std::max(c.times.back(), LineStatistics::Micros(0))) << c.what;
+    }
+}
+
+// A long run of times drawn from a narrow spread, as a line gives them, against every time kept and
+// sorted: the figures agree at each step.
+TEST(LineStatistics, ResponseTimeFiguresAgreeWithAllTimesSorted)
+{
+    LineStatistics s;
+    std::vector<std::int64_t> all;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::int64_t micros = 20000 + (seed >> 8) % 1500 - (i % 97 == 0 ? 25000 : 0);
+        s.addResponseTime(LineStatistics::Micros(micros));
+        all.insert(std::upper_bound(all.begin(), all.end(), std::max<std::int64_t>(micros, 0)),
+                   std::max<std::int64_t>(micros, 0));
+        if (i % 7 != 0)
+            continue;
+        const std::size_t n = all.size();
+        const auto r = s.responseTimes();
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->count, n);
+        EXPECT_EQ(r->min.count(), all.front()) << i;
+        EXPECT_EQ(r->max.count(), all.back()) << i;
+        EXPECT_EQ(r->median.count(), n % 2 ? all[n / 2] : (all[n / 2 - 1] + all[n / 2]) / 2) << i;
+        EXPECT_EQ(r->p95.count(), all[std::max<std::size_t>((95 * n + 99) / 100, 1) - 1]) << i;
     }
 }
 
