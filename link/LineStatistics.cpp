@@ -70,11 +70,21 @@ std::optional<LineStatistics::ResponseTimes> LineStatistics::responseTimes() con
 
 std::uint32_t LineStatistics::timeAtRank(std::size_t k) const
 {
-    std::uint64_t below = 0;
-    for (const TimeCount& c : timeCounts_) {
-        below += c.replies;
-        if (k < below)
-            return c.micros;
+    // Walked from the nearer end: the 95 % rank is a short walk from the top.
+    std::uint64_t passed = 0;
+    if (k < timedReplies_ / 2) {
+        for (const TimeCount& c : timeCounts_) {
+            passed += c.replies;
+            if (k < passed)
+                return c.micros;
+        }
+    } else {
+        const std::size_t fromTop = timedReplies_ - 1 - k;
+        for (auto c = timeCounts_.rbegin(); c != timeCounts_.rend(); ++c) {
+            passed += c->replies;
+            if (fromTop < passed)
+                return c->micros;
+        }
     }
     return timeCounts_.back().micros;
 }
