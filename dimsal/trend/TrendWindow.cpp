@@ -21,6 +21,7 @@
 #include <QPen>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -157,11 +158,14 @@ TrendWindow::TrendWindow(Prompter& prompter, QWidget* parent, std::size_t capaci
         if (redrawDue())
             redraw();
         else if (refine_)
-            drawCurves();
+            drawCurves(timeAxis_->min().toMSecsSinceEpoch(), timeAxis_->max().toMSecsSinceEpoch(), false);
     });
     redrawTimer_->start();
     // A zoom or a wider plot would show the reduced curves coarser than its pixels.
-    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, [this] { refine_ = spanTaken_; });
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, [this] {
+        if (!drawingSpan_)
+            refine_ = spanTaken_;
+    });
     connect(chart_, &QChart::plotAreaChanged, this,
             [this] { refine_ = refine_ || (spanTaken_ && plotColumns() != drawnColumns_); });
 
@@ -485,36 +489,49 @@ void TrendWindow::redraw()
     spanFromMs_ = from;
     spanToMs_ = newest;
     // A zoomed picture is left as the person drew it.
-    const bool zoomed = chart_->isZoomed();
-    if (!zoomed) {
-        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from),
-                            QDateTime::fromMSecsSinceEpoch(std::max(newest, from + 1000)));
-        timeAxis_->setFormat(isLog_ && newest - from > 24LL * 3600 * 1000 ? QStringLiteral("dd.MM hh:mm")
-                                                                          : QStringLiteral("hh:mm:ss"));
-    }
-    auto [low, high] = drawCurves();
-    if (zoomed)
+    if (chart_->isZoomed()) {
+        drawCurves(timeAxis_->min().toMSecsSinceEpoch(), timeAxis_->max().toMSecsSinceEpoch(), false);
         return;
+    }
+    // Qt Charts works a curve's hit-test outline out again at every change of its points and at
+    // every change of an axis. The points go in quietly, over the span the time axis is about to
+    // show, and the axes' change has it done; with both axes as they were, the points' own signal.
+    const std::int64_t to = std::max(newest, from + 1000);
+    auto [low, high] = drawCurves(from, to, true);
     if (low > high) {
         low = 0;
         high = 1;
     }
     const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+    const QDateTime timeFrom = QDateTime::fromMSecsSinceEpoch(from);
+    const QDateTime timeTo = QDateTime::fromMSecsSinceEpoch(to);
+    const bool axesAsTheyWere = timeAxis_->min() == timeFrom && timeAxis_->max() == timeTo
+                                && valueAxis_->min() == low - margin && valueAxis_->max() == high + margin;
+    drawingSpan_ = true;
+    timeAxis_->setRange(timeFrom, timeTo);
+    drawingSpan_ = false;
+    timeAxis_->setFormat(isLog_ && newest - from > 24LL * 3600 * 1000 ? QStringLiteral("dd.MM hh:mm")
+                                                                      : QStringLiteral("hh:mm:ss"));
     valueAxis_->setRange(low - margin, high + margin);
+    if (axesAsTheyWere) {
+        for (QLineSeries* curve : curves_) {
+            if (curve)
+                emit curve->pointsReplaced();
+        }
+    }
 }
 
-// The curves from the span last taken, over the time axis as it stands (zoomed or not), each
-// reduced to the plot's columns; the lowest and highest value drawn inside the axis. Every column
-// keeps its lowest and highest point, so these are those of all the span's points.
-std::pair<double, double> TrendWindow::drawCurves()
+// The curves from the span last taken, over the time axis from `axisFrom` to `axisTo`, each reduced
+// to the plot's columns; the lowest and highest value drawn inside the axis. Every column keeps its
+// lowest and highest point, so these are those of all the span's points. `quietly`: the curves' own
+// signal is held back, and the caller has the chart take the new points.
+std::pair<double, double> TrendWindow::drawCurves(std::int64_t axisFrom, std::int64_t axisTo, bool quietly)
 {
     refine_ = false;
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     if (!spanTaken_)
         return {low, high};
-    const std::int64_t axisFrom = timeAxis_->min().toMSecsSinceEpoch();
-    const std::int64_t axisTo = timeAxis_->max().toMSecsSinceEpoch();
     drawnColumns_ = plotColumns();
     for (int j = 0; j < kValueBoxCount; ++j) {
         QLineSeries* curve = curves_[static_cast<std::size_t>(j)];
@@ -534,6 +551,7 @@ std::pair<double, double> TrendWindow::drawCurves()
         }
         if (const TrendSeries::Point* p = valuedAfter(span, axisTo))
             points.append(QPointF(static_cast<double>(p->timeMs), p->value));
+        const QSignalBlocker quiet(quietly ? curve : nullptr);
         curve->replace(points);
     }
     return {low, high};

@@ -99,7 +99,7 @@ private:
     QString curveName(int parameter) const;
     void clearSeries();
     void updateAxisTitle();
-    std::pair<double, double> drawCurves();
+    std::pair<double, double> drawCurves(std::int64_t axisFrom, std::int64_t axisTo, bool quietly);
 
     Prompter& prompter_;
     std::size_t capacity_;
@@ -125,6 +125,8 @@ private:
     std::int64_t spanToMs_ = 0;
     int drawnColumns_ = 0;
     bool refine_ = false;
+    // The time axis is being set to the span just drawn: its change asks for no refining.
+    bool drawingSpan_ = false;
 
     QListWidget* list_ = nullptr;
     QComboBox* windowCombo_ = nullptr;

@@ -8,6 +8,7 @@
 #include "DeviceModel.h"
 #include "FixedClock.h"
 #include "FrameCodec.h"
+#include "LogFormat.h"
 #include "LogReader.h"
 #include "MonitorDialog.h"
 #include "MonitorFixture.h"
@@ -22,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLineEdit>
@@ -441,6 +444,87 @@ TEST_F(MonitorViews, TrendRedrawsNewPointsAPixelColumnApart)
     trend->redraw();
     trend->setChecked(4, true);
     EXPECT_TRUE(trend->redrawDue()) << "another curve is shown";
+}
+
+// Whether the picture has a pixel of a curve within a few pixels of `at`: the curves are drawn in
+// colours, everything else on the plot (its background, grid, axes and labels) in greys.
+bool curveDrawnNear(const QImage& picture, QPoint at)
+{
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (picture.rect().contains(p) && picture.pixelColor(p).hsvSaturation() > 80)
+                return true;
+        }
+    }
+    return false;
+}
+
+// What a redraw hands the chart is what it draws: a curve's newest stretch lies where its values
+// put it, whether the value axis moved with them or stayed as it was.
+TEST_F(MonitorViews, TrendDrawsTheNewestPointsWhereTheyBelong)
+{
+    open();
+    auto* trend = static_cast<TrendWindow*>(dialog->openTrendWindow());
+    trend->setWindowMinutes(5);
+    QApplication::processEvents();
+    struct Step {
+        const char* shows;
+        double value;
+    };
+    const Step steps[] = {
+        {"the first points", 100},
+        {"a new highest value moves the value axis", 300},
+        {"a value inside the range leaves the axis as it was", 200},
+        {"and again", 250},
+    };
+    std::int64_t t = 1000;
+    for (const Step& step : steps) {
+        std::array<QString, kValueBoxCount> texts;
+        texts.fill(QString::number(step.value));
+        // A level stretch of ten seconds ending at the newest point.
+        trend->addValues(t, texts, false);
+        trend->addValues(t + 10000, texts, false);
+        trend->redraw();
+        QApplication::processEvents();
+        QLineSeries* curve = trend->curve(0);
+        ASSERT_NE(curve, nullptr) << step.shows;
+        const QPointF inChart =
+            trend->chartView()->chart()->mapToPosition(QPointF(static_cast<double>(t + 5000), step.value), curve);
+        const QPoint inView = trend->chartView()->mapFromScene(inChart);
+        const QImage picture = trend->chartView()->viewport()->grab().toImage();
+        EXPECT_TRUE(curveDrawnNear(picture, inView)) << step.shows;
+        t += 20000;
+    }
+}
+
+// A curve shown afresh over a log whose axes it leaves as they were is drawn as well.
+TEST_F(MonitorViews, TrendDrawsACurveShownOverAxesThatStayAsTheyWere)
+{
+    LogContents log;
+    log.columns = {logHeaderName(0), logHeaderName(4)};
+    log.values.resize(2);
+    for (int row = 0; row <= 10; ++row) {
+        log.timesMs.push_back(36000000 + row * 1000);
+        log.values[0].push_back(100 + 20 * row);  // Ua rises from 100 to 300
+        log.values[1].push_back(150);             // Ia lies inside that range throughout
+    }
+    TrendWindow trend(prompter, nullptr, 1000);
+    trend.resize(900, 500);
+    trend.show();
+    trend.showLog(log, QStringLiteral("log.txt"));
+    QApplication::processEvents();
+    trend.setChecked(0, true);
+    trend.setChecked(4, true);
+    trend.redraw();
+    QApplication::processEvents();
+    QLineSeries* ia = trend.curve(4);
+    ASSERT_NE(ia, nullptr);
+    ASSERT_EQ(ia->count(), 11);
+    // Half-way along, where Ua is at 200 and far from it.
+    const QPointF inChart = trend.chartView()->chart()->mapToPosition(QPointF(36005000, 150), ia);
+    const QImage picture = trend.chartView()->viewport()->grab().toImage();
+    EXPECT_TRUE(curveDrawnNear(picture, trend.chartView()->mapFromScene(inChart)));
 }
 
 }  // namespace
