@@ -294,7 +294,7 @@ int main(int argc, char** argv)
     long long lastTick = 0;
     long long lastRequest = 0;
     long tickInCycle = 0;
-    long rssStart = -1, rssMax = 0;
+    long rssStart = -1, rssMax = 0, heapStart = -1;
     std::atomic<bool> restartPending = false;
     // The CPU figures per tick are of steady polling: counted from the tick that judged the
     // kSteadyAfterGood-th good reply, so that the start's one-off work (the log file made, the
@@ -367,8 +367,10 @@ int main(int argc, char** argv)
                 steadyMarked.store(true, std::memory_order_release);
             }
             cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
-            if (rssStart < 0)
+            if (rssStart < 0) {
                 rssStart = bench::residentKiB();
+                heapStart = bench::heapInUseKiB();
+            }
         } else if (wasRunning && !session.isRunning()) {
             ++lost;
             ++lostReasons[lastFailure.isEmpty() ? QStringLiteral("?") : lastFailure];
@@ -412,8 +414,9 @@ int main(int argc, char** argv)
         QObject::connect(&progress, &QTimer::timeout, [&] {
             const long rss = bench::residentKiB();
             rssMax = std::max(rssMax, rss);
-            std::fprintf(stderr, "[%6.0f s] ticks=%ld good=%ld lost=%ld rss_kib=%ld\n", elapsed.elapsed() / 1000.0,
-                         ticks.load(), good.load(), lost.load(), rss);
+            std::fprintf(stderr, "[%6.0f s] ticks=%ld good=%ld lost=%ld rss_kib=%ld heap_kib=%ld\n",
+                         elapsed.elapsed() / 1000.0, ticks.load(), good.load(), lost.load(), rss,
+                         bench::heapInUseKiB());
         });
         progress.start(opt.progressSeconds * 1000);
     }
@@ -432,6 +435,7 @@ int main(int argc, char** argv)
     const long long cpuAfter = bench::processCpuNanos();
     const bench::ProcessTimes timesAfter = bench::processTimes();
     const long rssEnd = bench::residentKiB();
+    const long heapEnd = bench::heapInUseKiB();
     rssMax = std::max({rssMax, rssEnd, rssStart});
 
     sim.terminate();
@@ -485,7 +489,7 @@ int main(int argc, char** argv)
         "cpu_tick_med_us=%.0f cpu_tick_p99_us=%.0f cpu_tick_max_us=%.0f cpu_tick_mean_us=%.0f "
         "proc_cpu_per_tick_us=%.0f proc_user_per_tick_us=%.0f proc_sys_per_tick_us=%.0f wakeups_per_tick=%.1f "
         "wire_ms=%.1f wire_ratio=%.2f log_files=%d log_rows=%ld "
-        "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld trend_points=%ld "
+        "rss_start_kib=%ld rss_end_kib=%ld rss_max_kib=%ld heap_start_kib=%ld heap_end_kib=%ld trend_points=%ld "
         "late_ticks=%ld late_machine=%ld late_process=%ld probe_late_max_ms=%.2f sim_realtime=%d engine=%s "
         "proc_cpu_less_probe_per_tick_us=%.0f steady_from_tick=%ld start_cpu_ms=%.1f\n",
         opt.rtu ? "rtu" : "ascii", opt.rows, opt.baud, settings, period, taken.minPeriod, opt.seconds,
@@ -497,7 +501,7 @@ int main(int argc, char** argv)
         static_cast<double>(timesAfter.userNanos - from.times.userNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.systemNanos - from.times.systemNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.wakeups - from.times.wakeups) * perTick, wireMs, wireMs / period, logFiles,
-        logRows, rssStart, rssEnd, rssMax, trendPoints,
+        logRows, rssStart, rssEnd, rssMax, heapStart, heapEnd, trendPoints,
         probe ? lateTicks : -1L, probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs,
         simRealtime ? 1 : 0, opt.engineThread ? "thread" : "window",
         static_cast<double>(cpuAfter - from.cpu - (probeCpuAfter - from.probeCpu)) / 1e3 * perTick, from.ticks,

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -25,6 +26,13 @@ inline long residentKiB()
     }
     std::fclose(f);
     return kib;
+}
+
+// The heap this process has in use in KiB (all malloc arenas): beside the resident memory, a
+// growth of one without the other is the allocator's own keeping, not the program's.
+inline long heapInUseKiB()
+{
+    return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
 inline long long nanosOf(clockid_t clock)
