@@ -158,7 +158,7 @@ TrendWindow::TrendWindow(Prompter& prompter, QWidget* parent, std::size_t capaci
         if (redrawDue())
             redraw();
         else if (refine_)
-            drawCurves(timeAxis_->min().toMSecsSinceEpoch(), timeAxis_->max().toMSecsSinceEpoch(), false);
+            drawCurvesOverTheTimeAxis();
     });
     redrawTimer_->start();
     // A zoom or a wider plot would show the reduced curves coarser than its pixels.
@@ -490,7 +490,7 @@ void TrendWindow::redraw()
     spanToMs_ = newest;
     // A zoomed picture is left as the person drew it.
     if (chart_->isZoomed()) {
-        drawCurves(timeAxis_->min().toMSecsSinceEpoch(), timeAxis_->max().toMSecsSinceEpoch(), false);
+        drawCurvesOverTheTimeAxis();
         return;
     }
     // Qt Charts works a curve's hit-test outline out again at every change of its points and at
@@ -555,6 +555,12 @@ std::pair<double, double> TrendWindow::drawCurves(std::int64_t axisFrom, std::in
         curve->replace(points);
     }
     return {low, high};
+}
+
+// The curves over the time axis as it stands: zoomed, or after a zoom or a resize.
+void TrendWindow::drawCurvesOverTheTimeAxis()
+{
+    drawCurves(timeAxis_->min().toMSecsSinceEpoch(), timeAxis_->max().toMSecsSinceEpoch(), false);
 }
 
 // One column for each device pixel across the plot. Before the first layout the plot has no width

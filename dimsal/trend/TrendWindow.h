@@ -100,6 +100,7 @@ private:
     void clearSeries();
     void updateAxisTitle();
     std::pair<double, double> drawCurves(std::int64_t axisFrom, std::int64_t axisTo, bool quietly);
+    void drawCurvesOverTheTimeAxis();
 
     Prompter& prompter_;
     std::size_t capacity_;
