@@ -363,7 +363,8 @@ int main(int argc, char** argv)
         lastRequest = bench::monotonicNanos();  // the next request has just been sent
         if (session.replyCount() != repliesBefore) {
             if (++good == kSteadyAfterGood) {
-                steadyFrom = {bench::processCpuNanos(), bench::processTimes(), probe ? probe->cpuNanos() : 0, ticks.load()};
+                steadyFrom = {bench::processCpuNanos(), bench::processTimes(), probe ? probe->cpuNanos() : 0,
+                              ticks.load()};
                 steadyMarked.store(true, std::memory_order_release);
             }
             cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
@@ -501,9 +502,9 @@ int main(int argc, char** argv)
         static_cast<double>(timesAfter.userNanos - from.times.userNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.systemNanos - from.times.systemNanos) / 1e3 * perTick,
         static_cast<double>(timesAfter.wakeups - from.times.wakeups) * perTick, wireMs, wireMs / period, logFiles,
-        logRows, rssStart, rssEnd, rssMax, heapStart, heapEnd, trendPoints,
-        probe ? lateTicks : -1L, probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs,
-        simRealtime ? 1 : 0, opt.engineThread ? "thread" : "window",
+        logRows, rssStart, rssEnd, rssMax, heapStart, heapEnd, trendPoints, probe ? lateTicks : -1L,
+        probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs, simRealtime ? 1 : 0,
+        opt.engineThread ? "thread" : "window",
         static_cast<double>(cpuAfter - from.cpu - (probeCpuAfter - from.probeCpu)) / 1e3 * perTick, from.ticks,
         startCpuMs);
     for (const auto& [reason, count] : lostReasons)

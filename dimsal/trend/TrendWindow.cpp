@@ -506,7 +506,7 @@ void TrendWindow::redraw()
     const QDateTime timeFrom = QDateTime::fromMSecsSinceEpoch(from);
     const QDateTime timeTo = QDateTime::fromMSecsSinceEpoch(to);
     const bool axesAsTheyWere = timeAxis_->min() == timeFrom && timeAxis_->max() == timeTo
-                                && valueAxis_->min() == low - margin && valueAxis_->max() == high + margin;
+        && valueAxis_->min() == low - margin && valueAxis_->max() == high + margin;
     drawingSpan_ = true;
     timeAxis_->setRange(timeFrom, timeTo);
     drawingSpan_ = false;
