@@ -309,6 +309,9 @@ int main(int argc, char** argv)
     CpuMark steadyFrom;
     std::atomic<bool> steadyMarked = false;  // steadyFrom is taken on the engine's thread
     std::optional<bench::StallProbe> probe;  // started just before the run, when asked for
+    const auto cpuMark = [&probe](long atTicks) {
+        return CpuMark{bench::processCpuNanos(), bench::processTimes(), probe ? probe->cpuNanos() : 0, atTicks};
+    };
     // Why the last reply failed, as the window's box says it.
     QString lastFailure;
     QObject::connect(&session, &PollSession::replyFailed, &session,
@@ -363,8 +366,7 @@ int main(int argc, char** argv)
         lastRequest = bench::monotonicNanos();  // the next request has just been sent
         if (session.replyCount() != repliesBefore) {
             if (++good == kSteadyAfterGood) {
-                steadyFrom = {bench::processCpuNanos(), bench::processTimes(), probe ? probe->cpuNanos() : 0,
-                              ticks.load()};
+                steadyFrom = cpuMark(ticks.load());
                 steadyMarked.store(true, std::memory_order_release);
             }
             cpuUs.push_back(static_cast<double>(cpu1 - cpu0) / 1e3);
@@ -407,7 +409,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const CpuMark beforeStart{bench::processCpuNanos(), bench::processTimes(), probe ? probe->cpuNanos() : 0, 0};
+    const CpuMark beforeStart = cpuMark(0);
     pressStart();
 
     QTimer progress;

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <ctime>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace bench {

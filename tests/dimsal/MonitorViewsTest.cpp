@@ -446,10 +446,15 @@ TEST_F(MonitorViews, TrendRedrawsNewPointsAPixelColumnApart)
     EXPECT_TRUE(trend->redrawDue()) << "another curve is shown";
 }
 
-// Whether the picture has a pixel of a curve within a few pixels of `at`: the curves are drawn in
-// colours, everything else on the plot (its background, grid, axes and labels) in greys.
-bool curveDrawnNear(const QImage& picture, QPoint at)
+// Whether the trend shows a pixel of a curve within a few pixels of where `value` at `timeMs` lies
+// on `curve`'s axes: the curves are drawn in colours, everything else on the plot (its background,
+// grid, axes and labels) in greys.
+bool curveDrawnAt(const TrendWindow& trend, QLineSeries* curve, std::int64_t timeMs, double value)
 {
+    QChartView* view = trend.chartView();
+    const QPoint at = view->mapFromScene(
+        view->chart()->mapToPosition(QPointF(static_cast<double>(timeMs), value), curve));
+    const QImage picture = view->viewport()->grab().toImage();
     for (int dy = -3; dy <= 3; ++dy) {
         for (int dx = -3; dx <= 3; ++dx) {
             const QPoint p = at + QPoint(dx, dy);
@@ -489,11 +494,7 @@ TEST_F(MonitorViews, TrendDrawsTheNewestPointsWhereTheyBelong)
         QApplication::processEvents();
         QLineSeries* curve = trend->curve(0);
         ASSERT_NE(curve, nullptr) << step.shows;
-        const QPointF inChart =
-            trend->chartView()->chart()->mapToPosition(QPointF(static_cast<double>(t + 5000), step.value), curve);
-        const QPoint inView = trend->chartView()->mapFromScene(inChart);
-        const QImage picture = trend->chartView()->viewport()->grab().toImage();
-        EXPECT_TRUE(curveDrawnNear(picture, inView)) << step.shows;
+        EXPECT_TRUE(curveDrawnAt(*trend, curve, t + 5000, step.value)) << step.shows;
         t += 20000;
     }
 }
@@ -522,9 +523,7 @@ TEST_F(MonitorViews, TrendDrawsACurveShownOverAxesThatStayAsTheyWere)
     ASSERT_NE(ia, nullptr);
     ASSERT_EQ(ia->count(), 11);
     // Half-way along, where Ua is at 200 and far from it.
-    const QPointF inChart = trend.chartView()->chart()->mapToPosition(QPointF(36005000, 150), ia);
-    const QImage picture = trend.chartView()->viewport()->grab().toImage();
-    EXPECT_TRUE(curveDrawnNear(picture, trend.chartView()->mapFromScene(inChart)));
+    EXPECT_TRUE(curveDrawnAt(trend, ia, 36005000, 150));
 }
 
 }  // namespace
