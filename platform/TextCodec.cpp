@@ -64,8 +64,8 @@ private:
 // Nothing called from here converts text again, so a thread's converter is never in two
 // conversions at once.
 template <typename Text, typename SourceLength>
-qsizetype convertInto(Text& out, Converter& converter, const char* input, std::size_t inputSize,
-                      qsizetype usualUnits, SourceLength sourceLength)
+qsizetype convertInto(Text& out, Converter& converter, const char* input, std::size_t inputSize, qsizetype usualUnits,
+                      SourceLength sourceLength)
 {
     using Unit = std::remove_reference_t<decltype(*Text().data())>;
     if (inputSize == 0)
@@ -119,10 +119,36 @@ std::size_t utf16Length(const char* at, std::size_t left)
     return pair ? 2 * sizeof(char16_t) : sizeof(char16_t);
 }
 
+// Windows-1251 keeps the ASCII codes as they are, and most texts of a file or a log (numbers,
+// settings, Latin names) are ASCII alone: those need no converter. OR-ing every unit and looking
+// once at the end keeps the check a plain pass over the text.
+bool isAscii(const char* data, qsizetype size)
+{
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        seen |= static_cast<unsigned char>(data[i]);
+    return seen < 0x80;
+}
+
+bool isAscii(const QString& text)
+{
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen < 0x80;
+}
+
 }  // namespace
 
 qsizetype appendCp1251(QByteArray& out, const QString& text)
 {
+    if (isAscii(text)) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        std::transform(text.cbegin(), text.cend(), out.data() + start,
+                       [](QChar c) { return static_cast<char>(c.unicode()); });
+        return text.size();
+    }
     thread_local Converter toCp1251Converter("CP1251", kUtf16);
     // Every character, or the '?' for it, is one byte.
     return convertInto(out, toCp1251Converter, reinterpret_cast<const char*>(text.constData()),
@@ -143,6 +169,8 @@ QString fromCp1251(const QByteArray& bytes)
 
 QString fromCp1251(const char* data, qsizetype size)
 {
+    if (isAscii(data, size))
+        return QString::fromLatin1(data, size);
     thread_local Converter fromCp1251Converter(kUtf16, "CP1251");
     // Every Windows-1251 byte is one character; the one unassigned code (0x98) becomes '?'.
     QString out;

@@ -77,6 +77,24 @@ TEST(TextCodec, EveryByteDecodesToOneCharacter)
     EXPECT_EQ(back, all);
 }
 
+TEST(TextCodec, EachByteAloneConvertsAsBesideCyrillic)
+{
+    // A text of ASCII alone skips the converter: each byte alone must come out as it does beside
+    // a Cyrillic letter, which takes the text through it (the first byte past ASCII too).
+    for (int b = 0; b < 0x100; ++b) {
+        if (b == 0x98)
+            continue;  // unassigned: '?', which reads back as itself
+        const QByteArray alone(1, static_cast<char>(b));
+        const QString beside = fromCp1251(alone + QByteArray("\xC0"));
+        ASSERT_EQ(beside.size(), 2) << b;
+        EXPECT_EQ(fromCp1251(alone), beside.left(1)) << b;
+        EXPECT_EQ(toCp1251(beside.left(1)), alone) << b;
+    }
+    QByteArray out("\xC0");
+    EXPECT_EQ(appendCp1251(out, QStringLiteral("Ua 7")), 4);
+    EXPECT_EQ(out, QByteArray("\xC0Ua 7"));
+}
+
 TEST(TextCodec, LongTextIsConvertedWhole)
 {
     const QString text = QString(QStringLiteral("Щ")).repeated(5000) + QStringLiteral("漢") + QStringLiteral("z");
