@@ -83,7 +83,7 @@ TEST(TextCodec, EachByteAloneConvertsAsBesideCyrillic)
     // a Cyrillic letter, which takes the text through it (the first byte past ASCII too).
     for (int b = 0; b < 0x100; ++b) {
         if (b == 0x98)
-            continue;  // unassigned: '?', which reads back as itself
+            continue;  // unassigned: it reads as '?', which writes back as '?', not as 0x98
         const QByteArray alone(1, static_cast<char>(b));
         const QString beside = fromCp1251(alone + QByteArray("\xC0"));
         ASSERT_EQ(beside.size(), 2) << b;
