@@ -435,8 +435,7 @@ int main(int argc, char** argv)
     app.exec();
     if (probe)
         probe->stop();
-    const long long cpuAfter = bench::processCpuNanos();
-    const bench::ProcessTimes timesAfter = bench::processTimes();
+    const CpuMark end = cpuMark(ticks.load());
     const long rssEnd = bench::residentKiB();
     const long heapEnd = bench::heapInUseKiB();
     rssMax = std::max({rssMax, rssEnd, rssStart});
@@ -478,8 +477,7 @@ int main(int argc, char** argv)
     // Steady polling from the mark on; the whole run when it never came (too few good replies).
     const bool steady = steadyMarked.load(std::memory_order_acquire);
     const CpuMark& from = steady ? steadyFrom : beforeStart;
-    const long long probeCpuAfter = probe ? probe->cpuNanos() : 0;
-    const long steadyTicks = ticks.load() - from.ticks;
+    const long steadyTicks = end.ticks - from.ticks;
     const double perTick = steadyTicks > 0 ? 1.0 / static_cast<double>(steadyTicks) : 0.0;
     const double startCpuMs =
         steady ? static_cast<double>(from.cpu - beforeStart.cpu - (from.probeCpu - beforeStart.probeCpu)) / 1e6 : -1;
@@ -500,14 +498,14 @@ int main(int argc, char** argv)
         percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0),
         std::max(0.0, percentile(early, 1.0)), percentile(intervalMs, 0.0), intervalMedian, percentile(intervalMs, 1.0),
         intervalMedian / period, percentile(replyWindowMs, 0.0), percentile(cpuUs, 0.5), percentile(cpuUs, 0.99),
-        percentile(cpuUs, 1.0), mean(cpuUs), static_cast<double>(cpuAfter - from.cpu) / 1e3 * perTick,
-        static_cast<double>(timesAfter.userNanos - from.times.userNanos) / 1e3 * perTick,
-        static_cast<double>(timesAfter.systemNanos - from.times.systemNanos) / 1e3 * perTick,
-        static_cast<double>(timesAfter.wakeups - from.times.wakeups) * perTick, wireMs, wireMs / period, logFiles,
+        percentile(cpuUs, 1.0), mean(cpuUs), static_cast<double>(end.cpu - from.cpu) / 1e3 * perTick,
+        static_cast<double>(end.times.userNanos - from.times.userNanos) / 1e3 * perTick,
+        static_cast<double>(end.times.systemNanos - from.times.systemNanos) / 1e3 * perTick,
+        static_cast<double>(end.times.wakeups - from.times.wakeups) * perTick, wireMs, wireMs / period, logFiles,
         logRows, rssStart, rssEnd, rssMax, heapStart, heapEnd, trendPoints, probe ? lateTicks : -1L,
         probe ? lateMachine : -1L, probe ? lateTicks - lateMachine : -1L, probeLateMaxMs, simRealtime ? 1 : 0,
         opt.engineThread ? "thread" : "window",
-        static_cast<double>(cpuAfter - from.cpu - (probeCpuAfter - from.probeCpu)) / 1e3 * perTick, from.ticks,
+        static_cast<double>(end.cpu - from.cpu - (end.probeCpu - from.probeCpu)) / 1e3 * perTick, from.ticks,
         startCpuMs);
     for (const auto& [reason, count] : lostReasons)
         std::printf("lost_reason count=%d text=\"%s\"\n", count, reason.toUtf8().constData());
