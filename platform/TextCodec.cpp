@@ -122,19 +122,11 @@ std::size_t utf16Length(const char* at, std::size_t left)
 // Windows-1251 keeps the ASCII codes as they are, and most texts of a file or a log (numbers,
 // settings, Latin names) are ASCII alone: those need no converter. OR-ing every unit and looking
 // once at the end keeps the check a plain pass over the text.
-bool isAscii(const char* data, qsizetype size)
+template <typename Unit> bool isAscii(const Unit* units, qsizetype size)
 {
-    unsigned char seen = 0;
+    std::make_unsigned_t<Unit> seen = 0;
     for (qsizetype i = 0; i < size; ++i)
-        seen |= static_cast<unsigned char>(data[i]);
-    return seen < 0x80;
-}
-
-bool isAscii(const QString& text)
-{
-    char16_t seen = 0;
-    for (const QChar c : text)
-        seen |= c.unicode();
+        seen |= static_cast<std::make_unsigned_t<Unit>>(units[i]);
     return seen < 0x80;
 }
 
@@ -142,7 +134,7 @@ bool isAscii(const QString& text)
 
 qsizetype appendCp1251(QByteArray& out, const QString& text)
 {
-    if (isAscii(text)) {
+    if (isAscii(text.utf16(), text.size())) {
         const qsizetype start = out.size();
         out.resize(start + text.size());
         std::transform(text.cbegin(), text.cend(), out.data() + start,
